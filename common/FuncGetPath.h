@@ -1,0 +1,26 @@
+#pragma once
+// Named data locations (aliases). An alias is a name with a PATH; the table of aliases is one
+// small text file shared by every program of the suite, so a change made by one program is seen
+// by every program started afterwards.
+#include <QMap>
+#include <QString>
+
+namespace lumera {
+
+// Reads the PATH of an alias. 0 on success (Path may be empty when the alias has no PATH),
+// -1 with ErrMsg on failure (unknown alias, missing or broken alias file).
+int GetAliasPath(const QString& AliasName, QString& Path, QString& ErrMsg);
+
+// Points an alias at Dir when the folder exists (creating the alias if needed); removes the
+// alias when Dir does not exist. 0 on success, -1 with ErrMsg.
+int SetAliasPath(const QString& AliasName, const QString& Dir, QString& ErrMsg);
+
+// The folder holding aliases.conf: $LUMERA_CONFIG_DIR, else $XDG_CONFIG_HOME/lumera, else
+// ~/.config/lumera.
+QString AliasConfigDir();
+QString AliasFilePath();
+
+// Every alias of the file (names as written). -1 with ErrMsg when the file is broken.
+int ReadAliases(QMap<QString, QString>& Aliases, QString& ErrMsg);
+
+}  // namespace lumera

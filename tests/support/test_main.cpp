@@ -1,0 +1,16 @@
+// Shared main of every test binary: Qt on the offscreen platform, then GoogleTest.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "tests/support/testenv.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A child mode lets a test start this same binary as a second real process.
+  if (int rc = 0; lumera::test::runChildMode(argc, argv, &rc)) return rc;
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  lumera::test::installTestFonts();
+  return RUN_ALL_TESTS();
+}

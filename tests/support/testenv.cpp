@@ -1,0 +1,75 @@
+#include "tests/support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QApplication>
+#include <QMap>
+
+#include "common/Install.h"
+
+namespace lumera::test {
+
+namespace {
+QMap<QString, ChildMode>& modes() {
+  static QMap<QString, ChildMode> m;
+  return m;
+}
+const char kChildPrefix[] = "--lumera-child=";
+}  // namespace
+
+bool registerChildMode(const QString& name, ChildMode fn) {
+  modes().insert(name, std::move(fn));
+  return true;
+}
+
+bool runChildMode(int argc, char** argv, int* rc) {
+  if (argc < 2 || qstrncmp(argv[1], kChildPrefix, sizeof(kChildPrefix) - 1) != 0) return false;
+  const QString name = QString::fromUtf8(argv[1] + sizeof(kChildPrefix) - 1);
+  QStringList args;
+  for (int i = 2; i < argc; ++i) args << QString::fromUtf8(argv[i]);
+  auto it = modes().find(name);
+  if (it == modes().end()) {
+    *rc = 99;
+    return true;
+  }
+  QCoreApplication app(argc, argv);
+  *rc = (*it)(args);
+  return true;
+}
+
+std::unique_ptr<QProcess> startChild(const QString& mode, const QStringList& args) {
+  auto p = std::make_unique<QProcess>();
+  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p->start(QCoreApplication::applicationFilePath(), QStringList{QString(kChildPrefix) + mode} + args);
+  p->waitForStarted();
+  return p;
+}
+
+void installTestFonts() {
+  QFont f(QStringLiteral("IPAPGothic"));
+  f.setPointSize(9);
+  QApplication::setFont(f);
+}
+
+TempInstall::TempInstall(bool demo) {
+  hadConfig_ = qEnvironmentVariableIsSet("LUMERA_CONFIG_DIR");
+  oldConfig_ = qgetenv("LUMERA_CONFIG_DIR");
+  QDir(dir_.path()).mkpath(QStringLiteral("config"));
+  qputenv("LUMERA_CONFIG_DIR", configDir().toUtf8());
+  ok_ = CreateInstallation(root(), demo, &error_) == 0;
+}
+
+TempInstall::~TempInstall() {
+  if (hadConfig_)
+    qputenv("LUMERA_CONFIG_DIR", oldConfig_);
+  else
+    qunsetenv("LUMERA_CONFIG_DIR");
+}
+
+QString TempInstall::root() const { return dir_.path() + QStringLiteral("/root"); }
+QString TempInstall::dataDir() const { return root() + QStringLiteral("/Data"); }
+QString TempInstall::kangoDir() const { return root() + QStringLiteral("/KangoData"); }
+QString TempInstall::configDir() const { return dir_.path() + QStringLiteral("/config"); }
+
+}  // namespace lumera::test

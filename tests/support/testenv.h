@@ -1,0 +1,56 @@
+#pragma once
+// Test environment helpers: a temporary installation made by the real set-up code, and child
+// modes so that a test can start its own binary as a second real process.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace lumera::test {
+
+// A child mode is a function run instead of the tests when the binary is started with
+// "--lumera-child=NAME ARGS…"; its result is the exit code.
+using ChildMode = std::function<int(const QStringList& args)>;
+bool registerChildMode(const QString& name, ChildMode fn);
+bool runChildMode(int argc, char** argv, int* rc);
+
+// Starts this test binary in a child mode. The environment (alias file location included) is
+// inherited.
+std::unique_ptr<QProcess> startChild(const QString& mode, const QStringList& args);
+
+// Makes the suite's fonts the application's default so widget tests measure real glyphs.
+void installTestFonts();
+
+// A whole installation in a temporary folder: its own alias file (LUMERA_CONFIG_DIR points at
+// it for this process and its children), folders and every table, created by the same code as
+// "lumeractl init".
+class TempInstall {
+ public:
+  explicit TempInstall(bool demo = false);
+  ~TempInstall();
+  QString root() const;
+  QString dataDir() const;   // LUMERA
+  QString kangoDir() const;  // LUMERA_KANGO
+  QString configDir() const;
+  bool ok() const { return ok_; }
+  QString error() const { return error_; }
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray oldConfig_;
+  bool hadConfig_ = false;
+  bool ok_ = false;
+  QString error_;
+};
+
+}  // namespace lumera::test
+
+#define LUMERA_CHILD_MODE_CAT2(a, b) a##b
+#define LUMERA_CHILD_MODE_CAT(a, b) LUMERA_CHILD_MODE_CAT2(a, b)
+// LUMERA_CHILD_MODE("name", [](const QStringList& args) { … return 0; });
+#define LUMERA_CHILD_MODE(name, fn)                                                   \
+  static const bool LUMERA_CHILD_MODE_CAT(lumeraChildMode_, __LINE__) =               \
+      ::lumera::test::registerChildMode(name, fn)
