@@ -152,4 +152,13 @@ int SetAliasPath(const QString& AliasName, const QString& Dir, QString& ErrMsg) 
   return save(af, ErrMsg);
 }
 
+db::Location AliasLocation(const QString& AliasName) {
+  QString path, err;
+  if (GetAliasPath(AliasName, path, err) != 0) throw db::Error(err);
+  if (path.isEmpty()) throw db::Error(QStringLiteral("エイリアス %1 に PATH がありません").arg(AliasName));
+  if (!QFileInfo(path).isDir())
+    throw db::Error(QStringLiteral("エイリアス %1 のフォルダがありません: %2").arg(AliasName, path));
+  return db::Location(path);
+}
+
 }  // namespace lumera

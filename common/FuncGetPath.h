@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include "platform/db/db.h"
+
 namespace lumera {
 
 // Reads the PATH of an alias. 0 on success (Path may be empty when the alias has no PATH),
@@ -22,5 +24,8 @@ QString AliasFilePath();
 
 // Every alias of the file (names as written). -1 with ErrMsg when the file is broken.
 int ReadAliases(QMap<QString, QString>& Aliases, QString& ErrMsg);
+
+// The table location an alias points at; throws db::Error with the alias's failure text.
+db::Location AliasLocation(const QString& AliasName);
 
 }  // namespace lumera

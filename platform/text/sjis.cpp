@@ -110,3 +110,33 @@ QString fromCp932(const QByteArray& bytes) {
 }
 
 }  // namespace lumera::text
+
+namespace lumera::text {
+int sjisLengthUtf8(const unsigned char* s, int n) {
+  int bytes = 0;
+  int i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      bytes += 1;
+      i += 1;
+    } else if ((c & 0xE0) == 0xC0) {
+      bytes += 2;
+      i += 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      // U+FF61–U+FF9F (half-width katakana) is EF BD A1 … EF BE 9F.
+      char32_t cp = 0;
+      if (i + 2 < n) cp = (char32_t(c & 0x0F) << 12) | (char32_t(s[i + 1] & 0x3F) << 6) | char32_t(s[i + 2] & 0x3F);
+      bytes += sjisCharBytes(cp);
+      i += 3;
+    } else if ((c & 0xF8) == 0xF0) {
+      bytes += 2;
+      i += 4;
+    } else {
+      bytes += 2;  // a stray continuation byte: count it rather than hide it
+      i += 1;
+    }
+  }
+  return bytes;
+}
+}  // namespace lumera::text

@@ -31,3 +31,8 @@ std::optional<QByteArray> toCp932(const QString& s);
 QString fromCp932(const QByteArray& bytes);
 
 }  // namespace lumera::text
+
+namespace lumera::text {
+// Shift-JIS byte length of UTF-8 bytes (for the storage engine's length check, which sees UTF-8).
+int sjisLengthUtf8(const unsigned char* s, int n);
+}  // namespace lumera::text

@@ -1,0 +1,95 @@
+#include "common/CommonFunc.h"
+
+#include <cmath>
+
+namespace lumera {
+
+namespace {
+QString planTable(const QString& id, const char* kind) {
+  return QStringLiteral("D_") + id + QLatin1Char('_') + QLatin1String(kind) + QStringLiteral(".db");
+}
+QString withoutExtension(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot >= 0 ? name.left(dot) : name;
+}
+QString q(const QString& ident) { return QLatin1Char('"') + QString(ident).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+
+// Keys of the neighbours of a key in key order.
+QVariant neighbour(db::Connection& c, const QString& t, const QString& k, double key, bool before) {
+  const QString sql = before ? QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 < ?")
+                             : QStringLiteral("SELECT min(%2) FROM %1 WHERE %2 > ?");
+  return c.query(sql.arg(q(t), q(k)), {key}).value(0, 0);
+}
+
+double move(db::Connection& c, const QString& t, const QString& k, double a, bool up) {
+  const QVariant other = neighbour(c, t, k, a, up);
+  if (other.isNull()) return a;
+  const double b = other.toDouble();
+  db::Transaction tx(c);
+  const QString upd = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(q(t), q(k));
+  c.exec(upd, {-9999.0, b});
+  c.exec(upd, {b, a});
+  c.exec(upd, {a, -9999.0});
+  tx.commit();
+  return b;
+}
+}  // namespace
+
+QString MakeTableNameH(const QString& id) { return planTable(id, "H"); }
+QString MakeTableNameD(const QString& id) { return planTable(id, "D"); }
+QString MakeTableNameR(const QString& id) { return planTable(id, "R"); }
+QString MakeTableNameC(const QString& id) { return planTable(id, "C"); }
+
+QString TableIDFromName(const QString& Name) {
+  const QString n = withoutExtension(Name);
+  if (n.size() < 4) return {};
+  return n.mid(2, n.size() - 4);
+}
+
+QString KanjaCDFromTableID(const QString& ID) {
+  const qsizetype u = ID.indexOf(QLatin1Char('_'));
+  return u < 0 ? QString() : ID.left(u);
+}
+
+QString KanjaCDFromName(const QString& Name) { return KanjaCDFromTableID(TableIDFromName(Name)); }
+
+QString TableNoFromName(const QString& Name) {
+  const QString id = TableIDFromName(Name);
+  const qsizetype u = id.indexOf(QLatin1Char('_'));
+  return u < 0 ? QString() : id.mid(u + 1);
+}
+
+bool IsHeaderTable(const QString& Name) { return withoutExtension(Name).endsWith(QLatin1String("_H")); }
+
+QString MakeTableID(const QString& KanjaCD, const QString& SerialText) {
+  return KanjaCD + QLatin1Char('_') + SerialText;
+}
+
+double InsertRowAbove(db::Connection& c, const QString& t, const QString& k, double current) {
+  const QVariant count = c.query(QStringLiteral("SELECT count(*) FROM %1").arg(q(t))).value(0, 0);
+  // On an empty table the requested row stands alone.
+  double key = 1;
+  if (count.toLongLong() > 0) {
+    const QVariant prev = neighbour(c, t, k, current, true);
+    key = (current + (prev.isNull() ? 0.0 : prev.toDouble())) / 2;
+  }
+  c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(q(t), q(k)), {key});
+  return key;
+}
+
+double AppendRow(db::Connection& c, const QString& t, const QString& k) {
+  const QVariant last = c.query(QStringLiteral("SELECT max(%2) FROM %1").arg(q(t), q(k))).value(0, 0);
+  const double key = last.isNull() ? 1 : std::floor(last.toDouble()) + 1;
+  c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(q(t), q(k)), {key});
+  return key;
+}
+
+double MoveRowUp(db::Connection& c, const QString& t, const QString& k, double current) {
+  return move(c, t, k, current, true);
+}
+
+double MoveRowDown(db::Connection& c, const QString& t, const QString& k, double current) {
+  return move(c, t, k, current, false);
+}
+
+}  // namespace lumera

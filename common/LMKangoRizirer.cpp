@@ -1,0 +1,400 @@
+#include "common/LMKangoRizirer.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <array>
+
+#include "common/CommonFunc.h"
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
+#include "common/comDir.h"
+#include "platform/text/sjis.h"
+
+namespace lumera {
+
+namespace {
+
+const QString kWK = QStringLiteral("WK_看護計画");
+const QString kWKH = QStringLiteral("WK_HEAD_看護計画");
+const QString kWKI = QStringLiteral("WK_INFO_看護計画");
+
+const QStringList& headerFields() {
+  static const QStringList f = {"説明",     "医師番号", "医師名", "ＮＳ番号", "ＮＳ名",   "作成者番号", "作成者名",
+                                "作成日",   "更新者番号", "更新者名", "更新日", "入院日", "退院予定日", "退院日"};
+  return f;
+}
+// The four per-day fields of the header record and the four per-day fields of a row record.
+const char* const kDayFields[] = {"日付", "日付説明", "患者向メモ", "職員向メモ"};
+const char* const kCellFields[] = {"画面名称", "患者向", "職員向", "画像番号"};
+
+QString dayField(const char* base, int d) { return QString::fromUtf8(base) + QString::number(d); }
+QString q(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
+QString table(const QString& fileName) { return db::BaseName(fileName); }
+bool isEmptyText(const QVariant& v) { return v.isNull() || v.toString().isEmpty(); }
+QString placeholders(int n) {
+  QStringList p;
+  for (int i = 0; i < n; ++i) p << QStringLiteral("?");
+  return p.join(QLatin1Char(','));
+}
+
+// A picture name is a file name in the image folder; anything with a folder part could reach
+// files outside it and is treated like a missing file.
+bool isPlainFileName(const QString& name) {
+  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+         name != QLatin1String("..") && !name.contains(QChar(0));
+}
+
+}  // namespace
+
+TLMKK::TLMKK() {
+  TLCDir dir;
+  if (dir.GetImageDir(imageDir_) != 0) throw db::Error(dir.ErrMsg);
+  conn_ = std::make_unique<db::Connection>(AliasLocation(ConstDef::kAliasKango));
+}
+
+TLMKK::~TLMKK() = default;
+
+QString TLMKK::GetHeaderTableName() const { return QStringLiteral("D_") + tableID_ + QStringLiteral("_H"); }
+
+int TLMKK::GetMaxTableNo(const QString& KanjaCD) {
+  try {
+    const QString prefix = QStringLiteral("D_") + KanjaCD + QLatin1Char('_');
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    int max = 0;
+    for (const QString& name : conn_->location().tablesWithPrefix(prefix)) {
+      if (!IsHeaderTable(name)) continue;
+      if (KanjaCDFromName(name) != KanjaCD) continue;
+      const QString no = TableNoFromName(name);
+      bool ok = digits.match(no).hasMatch();
+      const int n = ok ? no.toInt(&ok) : 0;
+      if (!ok) {
+        ErrMsg = QStringLiteral("テーブル連番取得エラー:") + no;
+        return -1;
+      }
+      max = qMax(max, n);
+    }
+    return max;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+void TLMKK::clearWorkTables() {
+  try {
+    db::Transaction tx(*conn_);
+    for (const QString& t : {kWK, kWKH, kWKI}) conn_->exec(QStringLiteral("DELETE FROM ") + q(t));
+    tx.commit();
+  } catch (const db::Error&) {
+    // The caller reports the failure that led here.
+  }
+}
+
+int TLMKK::NewWKKK(const QString& KanjaCD) {
+  planMode_ = QStringLiteral("0");
+  const int max = GetMaxTableNo(KanjaCD);
+  if (max < 0) return -1;
+  tableID_ = MakeTableID(KanjaCD, QString::number(max + 1));
+  try {
+    db::Transaction tx(*conn_);
+    conn_->exec(QStringLiteral("DELETE FROM ") + q(kWK));
+    conn_->exec(QStringLiteral("INSERT INTO %1 (\"行\") VALUES (1)").arg(q(kWK)));
+    conn_->exec(QStringLiteral("DELETE FROM ") + q(kWKH));
+    conn_->exec(QStringLiteral("INSERT INTO %1 (\"作成日\") VALUES (?)").arg(q(kWKH)), {QDate::currentDate()});
+    conn_->exec(QStringLiteral("DELETE FROM ") + q(kWKI));
+    tx.commit();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKK::SetOrgtoWKKK(const QString& ID) {
+  try {
+    db::Connection& c = *conn_;
+    db::Transaction tx(c);
+
+    // Header and days into the one header record.
+    c.exec(QStringLiteral("DELETE FROM ") + q(kWKH));
+    const db::Rows h = c.query(QStringLiteral("SELECT * FROM ") + q(table(MakeTableNameH(ID))));
+    QStringList cols;
+    QVariantList vals;
+    for (const QString& f : headerFields()) {
+      cols << q(f);
+      vals << (h.isEmpty() || h.column(f) < 0 ? QVariant() : h.value(0, f));
+    }
+    std::array<std::array<QVariant, 4>, 29> days{};
+    const db::Rows d = c.query(
+        QStringLiteral("SELECT \"日番号\", \"日付\", \"日付説明\", \"患者向メモ\", \"職員向メモ\" FROM ") +
+        q(table(MakeTableNameD(ID))));
+    for (const QVariantList& row : d.data) {
+      const int n = row[0].isNull() ? 0 : row[0].toInt();
+      if (n < 1 || n > 28) continue;  // a day outside the four weeks is ignored
+      for (int k = 0; k < 4; ++k) days[n][k] = row[k + 1];
+    }
+    for (int k = 0; k < 4; ++k)
+      for (int n = 1; n <= 28; ++n) {
+        cols << q(dayField(kDayFields[k], n));
+        vals << days[n][k];
+      }
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q(kWKH), cols.join(QLatin1Char(',')), placeholders(int(vals.size()))), vals);
+
+    // Rows, each with its cells and the pictures the cells name.
+    c.exec(QStringLiteral("DELETE FROM ") + q(kWK));
+    const db::Rows r = c.query(QStringLiteral("SELECT \"行\", \"項目１\", \"ProtectInput\" FROM ") +
+                               q(table(MakeTableNameR(ID))));
+    const db::Rows cells = c.query(
+        QStringLiteral("SELECT \"行\", \"日番号\", \"画面名称\", \"患者向\", \"職員向\", \"画像番号\" FROM ") +
+        q(table(MakeTableNameC(ID))));
+    // Cells of one row in stored order; a later cell of the same day overwrites an earlier one.
+    QMap<double, std::array<std::array<QVariant, 4>, 29>> byRow;
+    for (const QVariantList& cell : cells.data) {
+      if (cell[0].isNull()) continue;
+      const int n = cell[1].isNull() ? 0 : cell[1].toInt();
+      if (n < 1 || n > 28) continue;
+      auto& slot = byRow[cell[0].toDouble()][n];
+      for (int k = 0; k < 4; ++k) slot[k] = cell[k + 2];
+    }
+
+    QStringList rowCols = {q(QStringLiteral("行")), q(QStringLiteral("項目１")), q(QStringLiteral("ProtectInput"))};
+    for (int n = 1; n <= 28; ++n)
+      for (const char* f : kCellFields) rowCols << q(dayField(f, n));
+    for (int n = 1; n <= 28; ++n) rowCols << q(dayField("Gazo", n));
+    db::Statement ins(c, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(q(kWK), rowCols.join(QLatin1Char(',')), placeholders(int(rowCols.size()))));
+    QHash<QString, QVariant> pictures;  // one read per picture file, however often it is used
+    auto picture = [&](const QVariant& nameV) -> QVariant {
+      const QString name = nameV.toString();
+      if (!isPlainFileName(name)) return {};
+      auto it = pictures.find(name);
+      if (it != pictures.end()) return *it;
+      QFile f(imageDir_ + name);
+      QVariant bytes;
+      if (!imageDir_.isEmpty() && f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+      pictures.insert(name, bytes);
+      return bytes;
+    };
+    static const std::array<std::array<QVariant, 4>, 29> kNoCells{};
+    for (const QVariantList& row : r.data) {
+      int i = 0;
+      ins.bind(i++, row[0]);
+      ins.bind(i++, row[1]);
+      ins.bind(i++, row[2]);
+      auto it = row[0].isNull() ? byRow.constEnd() : byRow.constFind(row[0].toDouble());
+      const auto& rc = it == byRow.constEnd() ? kNoCells : *it;
+      for (int n = 1; n <= 28; ++n)
+        for (int k = 0; k < 4; ++k) ins.bind(i++, rc[n][k]);
+      for (int n = 1; n <= 28; ++n) ins.bind(i++, picture(rc[n][3]));
+      ins.execute();
+    }
+    c.exec(QStringLiteral("DELETE FROM ") + q(kWKI));
+    tx.commit();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    // Never leave the rows of the plan opened before under this plan's identity: a save would
+    // write them into this plan.
+    clearWorkTables();
+    return -1;
+  }
+}
+
+int TLMKK::OpenOrgtoWKKK(const QString& ID) {
+  planMode_ = QStringLiteral("1");
+  tableID_ = ID;
+  if (SetOrgtoWKKK(ID) != 0) return -1;
+  try {
+    conn_->exec(QStringLiteral("UPDATE %1 SET \"更新者名\" = NULL, \"更新日\" = ?").arg(q(kWKH)), {QDate::currentDate()});
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKK::CopyOrgtoWKKK(const QString& KanjaCD, const QString& SourceID) {
+  planMode_ = QStringLiteral("2");
+  const int max = GetMaxTableNo(KanjaCD);
+  if (max < 0) return -1;
+  tableID_ = MakeTableID(KanjaCD, QString::number(max + 1));
+  if (SetOrgtoWKKK(SourceID) != 0) return -1;
+  try {
+    conn_->exec(QStringLiteral("UPDATE %1 SET \"作成者名\" = NULL, \"作成日\" = ?, \"更新者名\" = NULL, \"更新日\" = ?")
+                    .arg(q(kWKH)),
+                {QDate::currentDate(), db::ZeroDate()});
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKK::SetKanjaName(const QString& Name) {
+  try {
+    db::Transaction tx(*conn_);
+    conn_->exec(QStringLiteral("DELETE FROM ") + q(kWKI));
+    conn_->exec(QStringLiteral("INSERT INTO %1 (\"患者名\") VALUES (?)").arg(q(kWKI)), {text::sjisLeft(Name, 40)});
+    tx.commit();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+namespace {
+// Replaces a plan table by its filled template; the failure names the table.
+void replaceFromTemplate(db::Connection& c, const QString& planTable, const QString& tmpl, const QString& label) {
+  try {
+    c.location().replace(planTable, c.location(), tmpl);
+  } catch (const db::Error& e) {
+    throw db::Error(QStringLiteral("看護計画DB(%1)が不正です：").arg(label) + planTable + QStringLiteral("\r\r(") +
+                    e.message() + QLatin1Char(')'));
+  }
+}
+}  // namespace
+
+int TLMKK::SetWKKKtoOrg() {
+  try {
+    db::Connection& c = *conn_;
+    const QString id = tableID_;
+    if (id.isEmpty()) throw db::Error(QStringLiteral("TableIDが指定されていません"));
+
+    // Header.
+    {
+      db::Transaction tx(c);
+      c.exec(QStringLiteral("DELETE FROM \"Template_DH\""));
+      QStringList f;
+      for (const QString& n : headerFields()) f << q(n);
+      const int n = c.exec(QStringLiteral("INSERT INTO \"Template_DH\" (%1) SELECT %1 FROM %2")
+                               .arg(f.join(QLatin1Char(',')), q(kWKH)));
+      if (n != 1) throw db::Error(QStringLiteral("DHテーブル データ更新エラー"));
+      tx.commit();
+    }
+    replaceFromTemplate(c, MakeTableNameH(id), QStringLiteral("Template_DH"), QStringLiteral("Header"));
+
+    // Days: only the days that hold something.
+    {
+      db::Transaction tx(c);
+      c.exec(QStringLiteral("DELETE FROM \"Template_DD\""));
+      QStringList f;
+      for (const char* base : kDayFields)
+        for (int n = 1; n <= 28; ++n) f << q(dayField(base, n));
+      const db::Rows h = c.query(QStringLiteral("SELECT %1 FROM %2").arg(f.join(QLatin1Char(',')), q(kWKH)));
+      db::Statement ins(c, QStringLiteral("INSERT INTO \"Template_DD\" (\"日番号\", \"日付\", \"日付説明\", \"患者向メモ\", "
+                                          "\"職員向メモ\") VALUES (:DayNO, :TargetDate, :DateSetsumei, "
+                                          ":KanjaMukeMemo, :ShokuinMukeMemo)"));
+      if (!h.isEmpty()) {
+        const QVariantList& row = h.data.first();
+        for (int n = 1; n <= 28; ++n) {
+          const QVariant date = row[n - 1], expl = row[28 + n - 1], km = row[56 + n - 1], sm = row[84 + n - 1];
+          if (date.isNull() && isEmptyText(expl) && isEmptyText(km) && isEmptyText(sm)) continue;
+          ins.bind(QStringLiteral(":DayNO"), n);
+          ins.bind(QStringLiteral(":TargetDate"), date);
+          ins.bind(QStringLiteral(":DateSetsumei"), expl);
+          ins.bind(QStringLiteral(":KanjaMukeMemo"), km);
+          ins.bind(QStringLiteral(":ShokuinMukeMemo"), sm);
+          try {
+            ins.execute();
+          } catch (const db::Error& e) {
+            throw db::Error(QStringLiteral("DDテーブル データ更新エラー : %1日目\n").arg(n) + e.message());
+          }
+        }
+      }
+      tx.commit();
+    }
+    replaceFromTemplate(c, MakeTableNameD(id), QStringLiteral("Template_DD"), QStringLiteral("DD"));
+
+    saveRowsAndCells(MakeTableNameR(id), MakeTableNameC(id));
+    planMode_ = QStringLiteral("1");
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+void TLMKK::saveRowsAndCells(const QString& tableR, const QString& tableC) {
+  db::Connection& c = *conn_;
+  QStringList cellCols;
+  for (int n = 1; n <= 28; ++n)
+    for (const char* f : kCellFields) cellCols << q(dayField(f, n));
+  // Rows in display order; an empty key sorts before every other key.
+  const db::Rows rows = c.query(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY \"行\"")
+                                    .arg(cellCols.join(QLatin1Char(',')), q(kWK)));
+  {
+    db::Transaction tx(c);
+    db::Statement upd(c, QStringLiteral("UPDATE %1 SET \"行_整数\" = ? WHERE rowid = ?").arg(q(kWK)));
+    for (int i = 0; i < rows.size(); ++i) {
+      upd.bind(0, i + 1);
+      upd.bind(1, rows.data[i][0]);
+      upd.execute();
+    }
+    c.exec(QStringLiteral("DELETE FROM \"Template_DR\""));
+    c.exec(QStringLiteral("INSERT INTO \"Template_DR\" (\"行\", \"項目１\", \"ProtectInput\") "
+                          "SELECT \"行_整数\", \"項目１\", \"ProtectInput\" FROM %1 ORDER BY \"行\"")
+               .arg(q(kWK)));
+    tx.commit();
+  }
+  replaceFromTemplate(c, tableR, QStringLiteral("Template_DR"), QStringLiteral("DR"));
+
+  {
+    db::Transaction tx(c);
+    c.exec(QStringLiteral("DELETE FROM \"Template_DRD\""));
+    db::Statement ins(c, QStringLiteral("INSERT INTO \"Template_DRD\" (\"行\", \"日番号\", \"画面名称\", \"患者向\", "
+                                        "\"職員向\", \"画像番号\") VALUES (:Gyo, :DayNO, :GamenMeisho, "
+                                        ":KanjaMuke, :ShokuinMuke, :GazoNO)"));
+    for (int i = 0; i < rows.size(); ++i) {
+      const QVariantList& row = rows.data[i];
+      for (int n = 1; n <= 28; ++n) {
+        const int base = 1 + (n - 1) * 4;
+        if (isEmptyText(row[base]) && isEmptyText(row[base + 1]) && isEmptyText(row[base + 2]) &&
+            isEmptyText(row[base + 3]))
+          continue;
+        ins.bind(0, double(i + 1));
+        ins.bind(1, n);
+        for (int k = 0; k < 4; ++k) ins.bind(2 + k, row[base + k]);
+        try {
+          ins.execute();
+        } catch (const db::Error& e) {
+          throw db::Error(QStringLiteral("DDテーブル データ更新エラー : %1日目\n").arg(n) + e.message());
+        }
+      }
+    }
+    tx.commit();
+  }
+  replaceFromTemplate(c, tableC, QStringLiteral("Template_DRD"), QStringLiteral("DRD"));
+}
+
+int TLMKK::DeleteOrgTable(const QString& Name) {
+  try {
+    conn_->location().remove(Name);
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKK::DeleteOrg() {
+  if (tableID_.isEmpty()) {
+    ErrMsg = QStringLiteral("TableIDが指定されていません");
+    return -1;
+  }
+  try {
+    // All four are locked before the first goes, so a plan in use elsewhere is left whole.
+    conn_->location().remove(QStringList{MakeTableNameH(tableID_), MakeTableNameD(tableID_),
+                                         MakeTableNameR(tableID_), MakeTableNameC(tableID_)});
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+}  // namespace lumera

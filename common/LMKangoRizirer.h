@@ -1,0 +1,56 @@
+#pragma once
+// Plan storage: a plan at rest is four narrow tables per plan (header, days, rows, cells); while
+// it is edited it is the wide work tables, one record per plan row across all 28 days and one
+// header record with the 28 days' dates, explanations and memos. TLMKK converts between the two,
+// allocates the identity of new plans and deletes plans.
+#include <QString>
+
+#include <memory>
+
+#include "platform/db/db.h"
+
+namespace lumera {
+
+class TLMKK {
+ public:
+  // Resolves the image folder and the plan location; throws db::Error with the path error when
+  // either cannot be resolved.
+  TLMKK();
+  ~TLMKK();
+
+  // Highest serial of the patient's stored plans, 0 when none, -1 on failure.
+  int GetMaxTableNo(const QString& KanjaCD);
+  int NewWKKK(const QString& KanjaCD);
+  int CopyOrgtoWKKK(const QString& KanjaCD, const QString& SourceID);
+  int OpenOrgtoWKKK(const QString& TableID);
+  // The load (narrow to wide).
+  int SetOrgtoWKKK(const QString& TableID);
+  // The save (wide to narrow) of the open plan.
+  int SetWKKKtoOrg();
+  int SetKanjaName(const QString& Name);
+  int DeleteOrg();
+  int DeleteOrgTable(const QString& Name);
+  QString GetHeaderTableName() const;
+  void SetTableID(const QString& ID) { tableID_ = ID; }
+  void ClearTableID() { tableID_.clear(); }
+
+  QString TableID() const { return tableID_; }
+  // "0" new plan, "1" existing plan, "2" copied plan.
+  QString PlanMode() const { return planMode_; }
+  QString ImageDir() const { return imageDir_; }
+  // The connection on the plan location the work tables are read and written through.
+  db::Connection& Connection() { return *conn_; }
+
+  QString ErrMsg;
+
+ private:
+  void clearWorkTables();
+  void saveRowsAndCells(const QString& tableR, const QString& tableC);
+
+  std::unique_ptr<db::Connection> conn_;
+  QString tableID_;
+  QString planMode_;
+  QString imageDir_;
+};
+
+}  // namespace lumera

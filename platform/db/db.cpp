@@ -1,0 +1,861 @@
+#include "platform/db/db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/db/lock.h"
+#include "platform/text/sjis.h"
+
+namespace lumera::db {
+
+Error::Error(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
+
+// ---------------------------------------------------------------------------------------------
+// Definitions
+
+int TableDef::fieldIndex(const QString& n) const {
+  for (int i = 0; i < fields.size(); ++i)
+    if (fields[i].name == n) return i;
+  return -1;
+}
+
+const Index* TableDef::key() const {
+  for (const Index& i : indexes)
+    if (i.unique) return &i;
+  return nullptr;
+}
+
+QDate ZeroDate() { return QDate(1899, 12, 30); }
+
+bool IsDateSet(const QVariant& v) {
+  if (v.isNull()) return false;
+  QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate::fromString(v.toString(), Qt::ISODate);
+  return d.isValid() && d > ZeroDate();
+}
+
+QString BaseName(const QString& tableName) {
+  QString n = tableName;
+  if (n.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)) n.chop(3);
+  return n;
+}
+
+int Rows::column(const QString& name) const { return int(columns.indexOf(name)); }
+
+QVariant Rows::value(int row, const QString& col) const {
+  const int c = column(col);
+  if (c < 0) throw Error(QStringLiteral("項目 %1 は結果にありません").arg(col));
+  return data.at(row).at(c);
+}
+
+QString DeclaredType(const Field& f) {
+  switch (f.kind) {
+    case Kind::Text: return QStringLiteral("CHAR(%1)").arg(f.size);
+    // The words "MEMO TEXT" keep the memo kind visible and give the column text affinity: a
+    // bare MEMO would turn a memo "0012" into the number 12.
+    case Kind::Memo: return QStringLiteral("MEMO TEXT");
+    case Kind::Short: return QStringLiteral("SMALLINT");
+    case Kind::Integer: return QStringLiteral("INTEGER");
+    case Kind::Float: return QStringLiteral("DOUBLE");
+    case Kind::Date: return QStringLiteral("DATE");
+    case Kind::Logical: return QStringLiteral("BOOLEAN");
+    case Kind::Picture: return QStringLiteral("BLOB");
+  }
+  return {};
+}
+
+bool FieldFromDeclaredType(const QString& declIn, Field* f) {
+  const QString decl = declIn.trimmed().toUpper();
+  static const QRegularExpression charRe(QStringLiteral("^CHAR\\((\\d+)\\)$"));
+  const auto m = charRe.match(decl);
+  if (m.hasMatch()) {
+    f->kind = Kind::Text;
+    f->size = m.captured(1).toInt();
+    return true;
+  }
+  f->size = 0;
+  if (decl == QLatin1String("MEMO TEXT")) f->kind = Kind::Memo;
+  else if (decl == QLatin1String("SMALLINT")) f->kind = Kind::Short;
+  else if (decl == QLatin1String("INTEGER")) f->kind = Kind::Integer;
+  else if (decl == QLatin1String("DOUBLE")) f->kind = Kind::Float;
+  else if (decl == QLatin1String("DATE")) f->kind = Kind::Date;
+  else if (decl == QLatin1String("BOOLEAN")) f->kind = Kind::Logical;
+  else if (decl == QLatin1String("BLOB")) f->kind = Kind::Picture;
+  else return false;
+  return true;
+}
+
+namespace {
+
+QString quoted(const QString& ident) {
+  QString q = ident;
+  q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// Work tables hold scratch data that every program empties before use; they need no fsync.
+bool isWorkTable(const QString& base) {
+  static const char* prefixes[] = {"WK_", "WI_", "WP_", "wkM_", "wkMI_", "Template_"};
+  for (const char* p : prefixes)
+    if (base.startsWith(QLatin1String(p), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// The byte limit of a text field is a named CHECK constraint, so every write — a row of a window,
+// an INSERT … SELECT, another tool — meets it, and its failure names the field and the limit.
+const char kLenFn[] = "lumera_sjis_len";
+const QString kLenPrefix = QStringLiteral("bytes:");
+
+void sjisLenFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  const unsigned char* s = sqlite3_value_text(argv[0]);
+  const int n = sqlite3_value_bytes(argv[0]);
+  sqlite3_result_int(ctx, text::sjisLengthUtf8(s, n));
+}
+
+QStringList createStatements(const TableDef& def, const QString& name) {
+  QStringList cols;
+  for (const Field& f : def.fields) {
+    QString c = quoted(f.name) + QLatin1Char(' ') + DeclaredType(f);
+    if (f.required) c += QStringLiteral(" NOT NULL");
+    if (f.kind == Kind::Text)
+      c += QStringLiteral(" CONSTRAINT %1 CHECK (%2(%3) <= %4)")
+               .arg(quoted(kLenPrefix + f.name + QLatin1Char(':') + QString::number(f.size)),
+                    QLatin1String(kLenFn), quoted(f.name))
+               .arg(f.size);
+    cols << c;
+  }
+  QStringList out;
+  out << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(name), cols.join(QStringLiteral(", ")));
+  for (const Index& ix : def.indexes) {
+    QStringList f;
+    for (const QString& n : ix.fields) f << quoted(n);
+    out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+               .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(ix.name), quoted(name),
+                    f.join(QStringLiteral(", ")));
+  }
+  return out;
+}
+
+QString sqliteText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+// The engine's answer in words a user can act on.
+QString translate(sqlite3* db, int rc, const QString& table) {
+  const QString raw = db ? sqliteText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+  const int primary = rc & 0xFF;
+  const QString where = table.isEmpty() ? QString() : QStringLiteral("テーブル %1: ").arg(BaseName(table));
+  if (primary == SQLITE_CONSTRAINT) {
+    static const QRegularExpression lenRe(QStringLiteral("CHECK constraint failed: bytes:(.*):(\\d+)$"));
+    auto m = lenRe.match(raw);
+    if (m.hasMatch()) {
+      const int bytes = m.captured(2).toInt();
+      return where + QStringLiteral("「%1」が長すぎます。%2バイト（全角%3文字）までです。")
+                         .arg(m.captured(1)).arg(bytes).arg(bytes / 2);
+    }
+    if (raw.startsWith(QLatin1String("NOT NULL constraint failed: "))) {
+      QString f = raw.mid(28);
+      f = f.mid(f.lastIndexOf(QLatin1Char('.')) + 1);
+      return where + QStringLiteral("「%1」は必ず入力してください。").arg(f);
+    }
+    if (raw.startsWith(QLatin1String("UNIQUE constraint failed: "))) {
+      QStringList fs;
+      for (const QString& part : raw.mid(26).split(QStringLiteral(", ")))
+        fs << part.mid(part.lastIndexOf(QLatin1Char('.')) + 1);
+      return where + QStringLiteral("同じキー（%1）の行がすでにあります。").arg(fs.join(QStringLiteral(", ")));
+    }
+    return where + QStringLiteral("データが条件に合いません（%1）").arg(raw);
+  }
+  switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return where + QStringLiteral("他のプログラムが使用中です。しばらくしてから、もう一度実行してください。");
+    case SQLITE_FULL:
+      return where + QStringLiteral("ディスクの空き容量が足りません。");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return where + QStringLiteral("テーブルのファイルが壊れているか、テーブルではありません（%1）").arg(raw);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return where + QStringLiteral("書き込みできません（%1）").arg(raw);
+    case SQLITE_CANTOPEN:
+      return where + QStringLiteral("ファイルを開けません（%1）").arg(raw);
+    case SQLITE_IOERR:
+      return where + QStringLiteral("ファイルの読み書きでエラーが発生しました（%1）").arg(raw);
+    default:
+      return where + QStringLiteral("データベースエラー: %1").arg(raw);
+  }
+}
+
+sqlite3* openDb(const QString& path, bool readOnly = false, bool create = false) {
+  sqlite3* db = nullptr;
+  int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (create) flags |= SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = translate(db, rc, QFileInfo(path).completeBaseName());
+    sqlite3_close(db);
+    throw Error(msg + QStringLiteral(" [%1]").arg(path));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_create_function_v2(db, kLenFn, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sjisLenFn,
+                             nullptr, nullptr, nullptr);
+  return db;
+}
+
+// One connection on one table file, closed on scope exit.
+class FileDb {
+ public:
+  FileDb(const QString& path, bool readOnly = false, bool create = false)
+      : path_(path), db_(openDb(path, readOnly, create)) {}
+  ~FileDb() { sqlite3_close_v2(db_); }
+  sqlite3* handle() const { return db_; }
+
+  void exec(const QString& sql, const QString& table = {}) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) throw Error(translate(db_, rc, table));
+  }
+  // First column of every row.
+  QStringList column(const QString& sql, const QString& bindText = {}) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr);
+    if (rc != SQLITE_OK) throw Error(translate(db_, rc, QFileInfo(path_).completeBaseName()));
+    if (!bindText.isNull()) {
+      const QByteArray b = bindText.toUtf8();
+      sqlite3_bind_text(st, 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    QStringList out;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw Error(translate(db_, rc, QFileInfo(path_).completeBaseName()));
+    return out;
+  }
+  // The name of the one table the file holds.
+  QString tableName(const QString& schema = QStringLiteral("main")) {
+    const QStringList t = column(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' "
+                                                "AND name NOT LIKE 'sqlite_%' ORDER BY rowid LIMIT 1")
+                                     .arg(quoted(schema)));
+    if (t.isEmpty())
+      throw Error(QStringLiteral("テーブルのファイルにテーブルがありません: %1").arg(path_));
+    return t.first();
+  }
+
+ private:
+  QString path_;
+  sqlite3* db_;
+};
+
+TableDef readStructure(FileDb& f, const QString& schema = QStringLiteral("main")) {
+  TableDef def;
+  def.name = f.tableName(schema);
+  sqlite3_stmt* st = nullptr;
+  const QString sql = QStringLiteral("PRAGMA %1.table_info(%2)").arg(quoted(schema), quoted(def.name));
+  int rc = sqlite3_prepare_v2(f.handle(), sql.toUtf8().constData(), -1, &st, nullptr);
+  if (rc != SQLITE_OK) throw Error(translate(f.handle(), rc, def.name));
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    Field fd;
+    fd.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    const QString decl = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+    if (!FieldFromDeclaredType(decl, &fd)) {
+      sqlite3_finalize(st);
+      throw Error(QStringLiteral("テーブル %1 の項目 %2 の型「%3」は扱えません").arg(def.name, fd.name, decl));
+    }
+    fd.required = sqlite3_column_int(st, 3) != 0;
+    def.fields << fd;
+  }
+  sqlite3_finalize(st);
+  const QStringList names = f.column(
+      QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='index' AND sql IS NOT NULL "
+                     "AND tbl_name = ? ORDER BY rowid").arg(quoted(schema)),
+      def.name);
+  for (const QString& n : names) {
+    Index ix;
+    ix.name = n;
+    ix.fields = f.column(QStringLiteral("SELECT name FROM pragma_index_info(?, %1) ORDER BY seqno")
+                             .arg(QStringLiteral("'") + schema + QStringLiteral("'")),
+                         n);
+    const QStringList sqlText = f.column(
+        QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type='index' AND name = ?").arg(quoted(schema)), n);
+    ix.unique = !sqlText.isEmpty() && sqlText.first().startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive);
+    def.indexes << ix;
+  }
+  return def;
+}
+
+QString tempPathIn(const QString& dir, const QString& base) {
+  return QStringLiteral("%1/.tmp-%2-%3-%4.db")
+      .arg(dir, base.toLower())
+      .arg(::getpid())
+      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+void removeFileAndJournal(const QString& path) {
+  QFile::remove(path);
+  QFile::remove(path + QStringLiteral("-journal"));
+}
+
+void syncDir(const QString& dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+void checkName(const QString& table) {
+  const QString b = BaseName(table);
+  if (b.isEmpty() || b.contains(QLatin1Char('/')) || b.contains(QLatin1Char('\\')) ||
+      b.startsWith(QLatin1Char('.')) || b.contains(QChar(0)))
+    throw Error(QStringLiteral("テーブル名が正しくありません: 「%1」").arg(table));
+}
+
+[[noreturn]] void missing(const QString& dir, const QString& table) {
+  throw Error(QStringLiteral("テーブル %1 がありません（%2）").arg(BaseName(table), dir));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Location
+
+Location::Location(const QString& dir) {
+  QString d = QDir::cleanPath(dir);
+  dir_ = d;
+}
+
+QString Location::newFilePath(const QString& table) const {
+  checkName(table);
+  return dir_ + QLatin1Char('/') + BaseName(table) + QStringLiteral(".db");
+}
+
+QString Location::filePath(const QString& table) const {
+  checkName(table);
+  const QString base = BaseName(table);
+  const QString exact = dir_ + QLatin1Char('/') + base + QStringLiteral(".db");
+  if (QFileInfo::exists(exact)) return exact;
+  // Names compare without regard to case, as they always have on the ward's machines.
+  QDir d(dir_);
+  // Name filters match without regard to case: "*.db" finds ".DB" too.
+  for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::Files)) {
+    if (BaseName(e).compare(base, Qt::CaseInsensitive) == 0) return dir_ + QLatin1Char('/') + e;
+  }
+  return {};
+}
+
+QStringList Location::tables() const {
+  QDir d(dir_);
+  QStringList out;
+  for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::Files))
+    if (!e.startsWith(QLatin1Char('.'))) out << BaseName(e);
+  return out;
+}
+
+void Location::create(const TableDef& def) const {
+  checkName(def.name);
+  if (!QFileInfo(dir_).isDir()) throw Error(QStringLiteral("フォルダがありません: %1").arg(dir_));
+  if (exists(def.name))
+    throw Error(QStringLiteral("テーブル %1 はすでにあります（%2）").arg(BaseName(def.name), dir_));
+  const QString tmp = tempPathIn(dir_, BaseName(def.name));
+  try {
+    {
+      FileDb f(tmp, false, true);
+      f.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+      f.exec(QStringLiteral("BEGIN"));
+      for (const QString& s : createStatements(def, BaseName(def.name))) f.exec(s, def.name);
+      f.exec(QStringLiteral("COMMIT"));
+    }
+    // Never overwrite a table that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(tmp).constData(), AT_FDCWD,
+                    QFile::encodeName(newFilePath(def.name)).constData(), RENAME_NOREPLACE) != 0)
+      throw Error(QStringLiteral("テーブル %1 を作成できません: %2").arg(BaseName(def.name), QString::fromLocal8Bit(strerror(errno))));
+    syncDir(dir_);
+  } catch (...) {
+    removeFileAndJournal(tmp);
+    throw;
+  }
+}
+
+TableDef Location::structure(const QString& table) const {
+  const QString path = filePath(table);
+  if (path.isEmpty()) missing(dir_, table);
+  auto lock = TableLock::shared(dir_, table);
+  FileDb f(path, true);
+  return readStructure(f);
+}
+
+void Location::empty(const QString& table) const {
+  const QString path = filePath(table);
+  if (path.isEmpty()) missing(dir_, table);
+  auto lock = TableLock::shared(dir_, table);
+  FileDb f(path);
+  if (isWorkTable(BaseName(table))) f.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+  f.exec(QStringLiteral("DELETE FROM %1").arg(quoted(f.tableName())), table);
+}
+
+void Location::remove(const QString& table) const { remove(QStringList{table}); }
+
+void Location::remove(const QStringList& tables) const {
+  QList<std::shared_ptr<TableLock>> locks;
+  QStringList paths;
+  for (const QString& t : tables) {
+    const QString path = filePath(t);
+    if (path.isEmpty()) continue;
+    locks << TableLock::exclusive(dir_, t);
+    paths << path;
+  }
+  for (const QString& path : paths) {
+    if (!QFile::remove(path) && QFileInfo::exists(path))
+      throw Error(QStringLiteral("テーブル %1 を削除できません（%2）").arg(QFileInfo(path).completeBaseName(), path));
+    QFile::remove(path + QStringLiteral("-journal"));
+  }
+  if (!paths.isEmpty()) syncDir(dir_);
+}
+
+QStringList Location::tablesWithPrefix(const QString& prefix) const {
+  QStringList out;
+  DIR* d = ::opendir(QFile::encodeName(dir_).constData());
+  if (!d) return out;
+  const QByteArray pre = prefix.toUtf8();
+  while (dirent* e = ::readdir(d)) {
+    const char* name = e->d_name;
+    const size_t len = strlen(name);
+    if (len < 4 || name[0] == '.' || strcasecmp(name + len - 3, ".db") != 0) continue;
+    // Cheap byte test first; the exact case-insensitive test runs only on candidates.
+    if (size_t(pre.size()) > len || strncasecmp(name, pre.constData(), std::min<size_t>(2, size_t(pre.size()))) != 0) continue;
+    const QString n = QString::fromUtf8(name, qsizetype(len - 3));
+    if (n.startsWith(prefix, Qt::CaseInsensitive)) out << n;
+  }
+  ::closedir(d);
+  return out;
+}
+
+void Location::replace(const QString& dest, const Location& srcLocation, const QString& src) const {
+  const QString srcPath = srcLocation.filePath(src);
+  if (srcPath.isEmpty()) missing(srcLocation.dir(), src);
+  QString destPath = filePath(dest);
+  const QString destName = destPath.isEmpty() ? BaseName(dest) : QFileInfo(destPath).completeBaseName();
+  if (destPath.isEmpty()) destPath = newFilePath(dest);
+  if (QFileInfo(srcPath).canonicalFilePath() == QFileInfo(destPath).canonicalFilePath()) return;
+
+  auto destLock = TableLock::exclusive(dir_, dest);
+  auto srcLock = TableLock::shared(srcLocation.dir(), src);
+  const QString tmp = tempPathIn(dir_, destName);
+  try {
+    {
+      FileDb f(tmp, false, true);
+      f.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+      if (isWorkTable(destName)) f.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+      sqlite3_stmt* st = nullptr;
+      const QByteArray p = srcPath.toUtf8();
+      if (sqlite3_prepare_v2(f.handle(), "ATTACH ? AS src", -1, &st, nullptr) != SQLITE_OK)
+        throw Error(translate(f.handle(), sqlite3_errcode(f.handle()), src));
+      sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+      const int rc = sqlite3_step(st);
+      sqlite3_finalize(st);
+      if (rc != SQLITE_DONE) throw Error(translate(f.handle(), rc, src));
+      TableDef def = readStructure(f, QStringLiteral("src"));
+      const QString srcTable = def.name;
+      const QList<Index> indexes = def.indexes;
+      def.indexes.clear();
+      f.exec(QStringLiteral("BEGIN"));
+      for (const QString& s : createStatements(def, destName)) f.exec(s, dest);
+      f.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%2").arg(quoted(destName), quoted(srcTable)), dest);
+      def.fields.clear();
+      def.indexes = indexes;
+      const QStringList ix = createStatements(def, destName);
+      for (int i = 1; i < ix.size(); ++i) f.exec(ix[i], dest);
+      f.exec(QStringLiteral("COMMIT"));
+      f.exec(QStringLiteral("DETACH src"));
+    }
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(destPath).constData()) != 0)
+      throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2").arg(destName, QString::fromLocal8Bit(strerror(errno))));
+    syncDir(dir_);
+  } catch (...) {
+    removeFileAndJournal(tmp);
+    throw;
+  }
+}
+
+int Location::append(const QString& dest, const Location& srcLocation, const QString& src) const {
+  const QString destPath = filePath(dest);
+  if (destPath.isEmpty()) missing(dir_, dest);
+  const QString srcPath = srcLocation.filePath(src);
+  if (srcPath.isEmpty()) missing(srcLocation.dir(), src);
+  auto destLock = TableLock::shared(dir_, dest);
+  auto srcLock = TableLock::shared(srcLocation.dir(), src);
+  FileDb f(destPath);
+  if (isWorkTable(BaseName(dest))) f.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+  {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray p = srcPath.toUtf8();
+    sqlite3_prepare_v2(f.handle(), "ATTACH ? AS src", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw Error(translate(f.handle(), rc, src));
+  }
+  const TableDef d = readStructure(f);
+  const TableDef s = readStructure(f, QStringLiteral("src"));
+  QStringList cols;
+  for (const Field& fd : d.fields)
+    if (s.fieldIndex(fd.name) >= 0) cols << quoted(fd.name);
+  int changed = 0;
+  if (!cols.isEmpty()) {
+    f.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM src.%3")
+               .arg(quoted(d.name), cols.join(QStringLiteral(", ")), quoted(s.name)),
+           dest);
+    changed = sqlite3_changes(f.handle());
+  }
+  f.exec(QStringLiteral("DETACH src"));
+  return changed;
+}
+
+void Location::pack(const QString& table) const {
+  const QString path = filePath(table);
+  if (path.isEmpty()) missing(dir_, table);
+  auto lock = TableLock::exclusive(dir_, table);
+  FileDb f(path);
+  f.exec(QStringLiteral("VACUUM"), table);
+}
+
+QStringList Location::check(const QString& table, const TableDef* expected) const {
+  QStringList problems;
+  const QString path = filePath(table);
+  if (path.isEmpty()) return {QStringLiteral("テーブル %1 がありません").arg(BaseName(table))};
+  try {
+    auto lock = TableLock::shared(dir_, table);
+    FileDb f(path, true);
+    const QStringList ic = f.column(QStringLiteral("PRAGMA integrity_check"));
+    if (ic != QStringList{QStringLiteral("ok")})
+      problems << QStringLiteral("整合性エラー: %1").arg(ic.join(QStringLiteral("; ")));
+    const TableDef got = readStructure(f);
+    if (expected) {
+      if (got.fields.size() != expected->fields.size())
+        problems << QStringLiteral("項目数が違います（%1、正しくは %2）").arg(got.fields.size()).arg(expected->fields.size());
+      for (int i = 0; i < qMin(got.fields.size(), expected->fields.size()); ++i) {
+        const Field& a = got.fields[i];
+        const Field& b = expected->fields[i];
+        if (a.name != b.name || a.kind != b.kind || a.size != b.size || a.required != b.required)
+          problems << QStringLiteral("%1 番目の項目が違います: %2 %3（正しくは %4 %5）")
+                          .arg(i + 1).arg(a.name, DeclaredType(a), b.name, DeclaredType(b));
+      }
+      for (const Index& ix : expected->indexes) {
+        bool found = false;
+        for (const Index& g : got.indexes)
+          if (g.name.compare(ix.name, Qt::CaseInsensitive) == 0 && g.fields == ix.fields && g.unique == ix.unique) found = true;
+        if (!found) problems << QStringLiteral("索引 %1 がないか、違います").arg(ix.name);
+      }
+    }
+  } catch (const Error& e) {
+    problems << e.message();
+  }
+  return problems;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+struct Connection::Attachment {
+  QString schema;
+  QString table;  // base name as asked for
+  std::shared_ptr<TableLock> lock;
+};
+
+Connection::Connection(const Location& location) : location_(location) {
+  db_ = openDb(QStringLiteral(":memory:"), false, true);
+}
+
+Connection::~Connection() {
+  if (inTransaction_) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+  }
+  attached_.clear();
+  sqlite3_close_v2(db_);
+}
+
+void Connection::fail(const QString& what) { throw Error(what); }
+
+void Connection::attach(const QString& table) {
+  const QString base = BaseName(table);
+  for (const auto& a : attached_)
+    if (a->table.compare(base, Qt::CaseInsensitive) == 0)
+      fail(QStringLiteral("テーブル %1 のファイルに同じ名前のテーブルがありません").arg(base));
+  const QString path = location_.filePath(base);
+  if (path.isEmpty()) missing(location_.dir(), base);
+  // Debian's SQLite attaches at most ten files to one connection.
+  if (attached_.size() >= 10) {
+    detachIdle();
+    if (attached_.size() >= 10)
+      fail(QStringLiteral("一度に使えるテーブルの数（10）を超えました（%1）").arg(base));
+  }
+  auto a = std::make_shared<Attachment>();
+  a->table = base;
+  a->lock = TableLock::shared(location_.dir(), base);
+  a->schema = QStringLiteral("t%1").arg(++schemaCounter_);
+  sqlite3_stmt* st = nullptr;
+  const QByteArray sql = QStringLiteral("ATTACH ? AS %1").arg(a->schema).toUtf8();
+  sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr);
+  const QByteArray p = path.toUtf8();
+  sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) fail(translate(db_, rc, base) + QStringLiteral(" [%1]").arg(path));
+  // Make sure the file really holds the table; a file that is not a database fails here.
+  const QByteArray check = QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE")
+                               .arg(a->schema).toUtf8();
+  rc = sqlite3_prepare_v2(db_, check.constData(), -1, &st, nullptr);
+  int found = 0;
+  if (rc == SQLITE_OK) {
+    const QByteArray b = base.toUtf8();
+    sqlite3_bind_text(st, 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) found = sqlite3_column_int(st, 0);
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW || found == 0) {
+    const QString msg = rc != SQLITE_ROW ? translate(db_, rc, base) + QStringLiteral(" [%1]").arg(path)
+                                         : QStringLiteral("テーブル %1 のファイルに同じ名前のテーブルがありません [%2]").arg(base, path);
+    sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
+    fail(msg);
+  }
+  if (isWorkTable(base))
+    sqlite3_exec(db_, QStringLiteral("PRAGMA %1.synchronous=OFF").arg(a->schema).toUtf8().constData(), nullptr,
+                 nullptr, nullptr);
+  attached_.append(a);
+}
+
+void Connection::detachIdle() {
+  if (inTransaction_ || liveStatements_ > 0) return;
+  for (const auto& a : attached_)
+    sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
+  attached_.clear();
+}
+
+sqlite3_stmt* Connection::prepare(const QString& sql) {
+  const QByteArray utf8 = sql.toUtf8();
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st, nullptr);
+    if (rc == SQLITE_OK) return st;
+    const QString msg = sqliteText(db_);
+    sqlite3_finalize(st);
+    static const QString noTable = QStringLiteral("no such table: ");
+    if (!msg.startsWith(noTable)) fail(translate(db_, rc, QString()) + QStringLiteral("\n") + sql);
+    QString name = msg.mid(noTable.size()).trimmed();
+    if (name.contains(QLatin1Char('.'))) name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+    attach(name);
+  }
+  fail(QStringLiteral("SQL が使うテーブルが多すぎます: %1").arg(sql));
+}
+
+Rows Connection::query(const QString& sql, const QVariantList& params) {
+  Statement st(*this, sql);
+  for (int i = 0; i < params.size(); ++i) st.bind(i, params[i]);
+  return st.query();
+}
+
+int Connection::exec(const QString& sql, const QVariantList& params) {
+  Statement st(*this, sql);
+  for (int i = 0; i < params.size(); ++i) st.bind(i, params[i]);
+  return st.execute();
+}
+
+void Connection::begin() {
+  if (inTransaction_) fail(QStringLiteral("トランザクションはすでに開始されています"));
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) fail(translate(db_, rc, QString()));
+  inTransaction_ = true;
+}
+
+void Connection::commit() {
+  if (!inTransaction_) return;
+  const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString msg = translate(db_, rc, QString());
+    rollback();
+    fail(msg);
+  }
+  inTransaction_ = false;
+  detachIdle();
+}
+
+void Connection::rollback() {
+  if (!inTransaction_) return;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  inTransaction_ = false;
+  detachIdle();
+}
+
+Transaction::~Transaction() {
+  if (!done_) c_.rollback();
+}
+
+void Transaction::commit() {
+  done_ = true;
+  c_.commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+Statement::Statement(Connection& c, const QString& sql) : c_(c), sql_(sql) {
+  ++c_.liveStatements_;
+  try {
+    stmt_ = c_.prepare(sql);
+  } catch (...) {
+    --c_.liveStatements_;
+    c_.detachIdle();
+    throw;
+  }
+}
+
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+  --c_.liveStatements_;
+  c_.detachIdle();
+}
+
+void Statement::bind(int index, const QVariant& v) {
+  const int i = index + 1;
+  int rc = SQLITE_OK;
+  if (v.isNull() || !v.isValid()) {
+    rc = sqlite3_bind_null(stmt_, i);
+  } else {
+    switch (v.typeId()) {
+      case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, i, v.toBool() ? 1 : 0); break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::Short:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+      case QMetaType::Long: rc = sqlite3_bind_int64(stmt_, i, v.toLongLong()); break;
+      case QMetaType::Double:
+      case QMetaType::Float: rc = sqlite3_bind_double(stmt_, i, v.toDouble()); break;
+      case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) {
+          rc = sqlite3_bind_null(stmt_, i);
+        } else {
+          const QByteArray b = d.toString(Qt::ISODate).toUtf8();
+          rc = sqlite3_bind_text(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        break;
+      }
+      case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      default: {
+        const QByteArray b = v.toString().toUtf8();
+        rc = sqlite3_bind_text(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+      }
+    }
+  }
+  if (rc != SQLITE_OK) c_.fail(translate(c_.db_, rc, QString()));
+}
+
+void Statement::bind(const QString& name, const QVariant& v) {
+  const int i = sqlite3_bind_parameter_index(stmt_, name.toUtf8().constData());
+  if (i <= 0) c_.fail(QStringLiteral("パラメータ %1 がありません: %2").arg(name, sql_));
+  bind(i - 1, v);
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+}
+
+int Statement::execute() {
+  int rc;
+  while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+  }
+  const QString err = rc == SQLITE_DONE ? QString() : translate(c_.db_, rc, QString());
+  reset();
+  if (!err.isNull()) c_.fail(err);
+  return sqlite3_changes(c_.db_);
+}
+
+Rows Statement::query() {
+  Rows out;
+  const int n = sqlite3_column_count(stmt_);
+  QList<int> kinds;  // declared kind per column, -1 when the column is an expression
+  for (int c = 0; c < n; ++c) {
+    out.columns << QString::fromUtf8(sqlite3_column_name(stmt_, c));
+    Field f;
+    const char* decl = sqlite3_column_decltype(stmt_, c);
+    kinds << (decl && FieldFromDeclaredType(QString::fromUtf8(decl), &f) ? int(f.kind) : -1);
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
+    QVariantList row;
+    row.reserve(n);
+    for (int c = 0; c < n; ++c) {
+      const int t = sqlite3_column_type(stmt_, c);
+      if (t == SQLITE_NULL) {
+        row << QVariant();
+        continue;
+      }
+      switch (kinds[c]) {
+        case int(Kind::Date): {
+          const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)));
+          row << QVariant(QDate::fromString(s, Qt::ISODate));
+          break;
+        }
+        case int(Kind::Logical): row << QVariant(sqlite3_column_int(stmt_, c) != 0); break;
+        case int(Kind::Picture):
+          row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, c)), sqlite3_column_bytes(stmt_, c)));
+          break;
+        case int(Kind::Short):
+        case int(Kind::Integer): row << QVariant(qlonglong(sqlite3_column_int64(stmt_, c))); break;
+        case int(Kind::Float): row << QVariant(sqlite3_column_double(stmt_, c)); break;
+        case int(Kind::Text):
+        case int(Kind::Memo):
+          row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
+                                            sqlite3_column_bytes(stmt_, c)));
+          break;
+        default:
+          switch (t) {
+            case SQLITE_INTEGER: row << QVariant(qlonglong(sqlite3_column_int64(stmt_, c))); break;
+            case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(stmt_, c)); break;
+            case SQLITE_BLOB:
+              row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, c)), sqlite3_column_bytes(stmt_, c)));
+              break;
+            default:
+              row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
+                                                sqlite3_column_bytes(stmt_, c)));
+          }
+      }
+    }
+    out.data << row;
+  }
+  const QString err = rc == SQLITE_DONE ? QString() : translate(c_.db_, rc, QString());
+  reset();
+  if (!err.isNull()) c_.fail(err);
+  return out;
+}
+
+}  // namespace lumera::db

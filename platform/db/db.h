@@ -1,0 +1,195 @@
+#pragma once
+// The table engine: one table = one SQLite file "<table name>.db" in its location's folder.
+//
+// A location is a folder of table files. Table names compare without regard to case and may be
+// given with or without their ".db" / ".DB" extension. A connection runs SQL over the tables of
+// one location: it attaches table files as statements name them, so SQL can join and
+// insert-select across tables. A program that uses a table holds a shared lock on it; packing,
+// deleting and replacing a table need it exclusively and fail at once while another program
+// holds it.
+//
+// Every failure is thrown as db::Error with a Japanese text a nurse or an administrator can act
+// on; the data modules catch it at their boundary and keep it as their ErrMsg.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lumera::db {
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const QString& message);
+  QString message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+enum class Kind { Text, Memo, Short, Integer, Float, Date, Logical, Picture };
+
+struct Field {
+  QString name;
+  Kind kind = Kind::Text;
+  int size = 0;  // Shift-JIS bytes, text fields only
+  bool required = false;
+};
+
+struct Index {
+  QString name;
+  QStringList fields;
+  bool unique = false;
+};
+
+// The first unique index of a table is its key: it gives the table's order.
+struct TableDef {
+  QString name;
+  QList<Field> fields;
+  QList<Index> indexes;
+  int fieldIndex(const QString& name) const;
+  const Index* key() const;
+};
+
+// A date that is not set is stored as the zero date; readers treat dates not after it as unset.
+QDate ZeroDate();
+bool IsDateSet(const QVariant& v);
+
+// "WK_看護計画.DB" → "WK_看護計画".
+QString BaseName(const QString& tableName);
+
+// Result rows of a query; values are QString, qlonglong, double, bool, QDate, QByteArray or null.
+class Rows {
+ public:
+  QStringList columns;
+  QList<QVariantList> data;
+
+  int size() const { return int(data.size()); }
+  bool isEmpty() const { return data.isEmpty(); }
+  int column(const QString& name) const;  // -1 when absent
+  QVariant value(int row, const QString& column) const;
+  QVariant value(int row, int column) const { return data.at(row).at(column); }
+};
+
+class Location {
+ public:
+  Location() = default;
+  explicit Location(const QString& dir);
+  QString dir() const { return dir_; }
+  bool isValid() const { return !dir_.isEmpty(); }
+
+  // The file of an existing table (found without regard to case), or an empty text.
+  QString filePath(const QString& table) const;
+  bool exists(const QString& table) const { return !filePath(table).isEmpty(); }
+  // Names (without extension) of every table of the location, as they are on disk.
+  QStringList tables() const;
+
+  // Creates an empty table; fails when one of that name exists.
+  void create(const TableDef& def) const;
+  // The table's fields and indexes as stored.
+  TableDef structure(const QString& table) const;
+  // Deletes every row; the structure stays.
+  void empty(const QString& table) const;
+  // Deletes the table; a missing table is no error.
+  void remove(const QString& table) const;
+  // Deletes several tables, all or none being in use: every one is locked before the first goes.
+  void remove(const QStringList& tables) const;
+  // Names (without extension) of the tables whose names begin with prefix (without regard to
+  // case); reads the folder once, without sorting.
+  QStringList tablesWithPrefix(const QString& prefix) const;
+  // Replaces dest (created if missing) by a copy of src's structure and rows, atomically: a crash
+  // leaves the old table or the new one, never a part of either.
+  void replace(const QString& dest, const Location& srcLocation, const QString& src) const;
+  // Appends src's rows to dest, matching fields by name; returns the number of rows appended.
+  int append(const QString& dest, const Location& srcLocation, const QString& src) const;
+  // Rewrites the table file compactly (VACUUM); needs the table exclusively.
+  void pack(const QString& table) const;
+  // Integrity and, when expected is given, structure check. Empty when all is well.
+  QStringList check(const QString& table, const TableDef* expected = nullptr) const;
+
+ private:
+  QString newFilePath(const QString& table) const;
+  QString dir_;
+};
+
+class Connection;
+
+// A prepared statement that can be run many times with new parameters.
+class Statement {
+ public:
+  Statement(Connection& c, const QString& sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Positional (0-based) or named (":Name") parameters.
+  void bind(int index, const QVariant& v);
+  void bind(const QString& name, const QVariant& v);
+  // Runs the statement; returns the rows it changed.
+  int execute();
+  // Runs a query; returns its rows.
+  Rows query();
+
+ private:
+  void reset();
+  Connection& c_;
+  sqlite3_stmt* stmt_ = nullptr;
+  QString sql_;
+};
+
+class Connection {
+ public:
+  explicit Connection(const Location& location);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const Location& location() const { return location_; }
+
+  Rows query(const QString& sql, const QVariantList& params = {});
+  int exec(const QString& sql, const QVariantList& params = {});
+
+  void begin();
+  void commit();
+  void rollback();
+  bool inTransaction() const { return inTransaction_; }
+
+ private:
+  friend class Statement;
+  struct Attachment;
+  sqlite3_stmt* prepare(const QString& sql);
+  void attach(const QString& table);
+  void detachIdle();
+  [[noreturn]] void fail(const QString& what);
+
+  Location location_;
+  sqlite3* db_ = nullptr;
+  QList<std::shared_ptr<Attachment>> attached_;
+  int liveStatements_ = 0;
+  bool inTransaction_ = false;
+  int schemaCounter_ = 0;
+};
+
+// Commits on commit(); rolls back if left without it.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
+  ~Transaction();
+  void commit();
+
+ private:
+  Connection& c_;
+  bool done_ = false;
+};
+
+// Declared SQL type of a field, e.g. CHAR(30), and back.
+QString DeclaredType(const Field& f);
+bool FieldFromDeclaredType(const QString& decl, Field* f);
+
+}  // namespace lumera::db

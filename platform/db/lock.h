@@ -1,0 +1,31 @@
+#pragma once
+// Table locks between programs: an flock on a sidecar file in the location's hidden ".locks"
+// folder. Shared while a table is in use, exclusive to pack, delete or replace it.
+//
+// flock locks belong to an open file description, so two descriptors of one process would
+// conflict with each other. The registry keeps one descriptor per lock file and counts the
+// process's own users; an exclusive request while the process itself uses the table is refused
+// the same way as one from another program.
+#include <QString>
+
+#include <memory>
+
+namespace lumera::db {
+
+class TableLock {
+ public:
+  ~TableLock();
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
+
+  // Throws db::Error naming the table when it cannot be had at once.
+  static std::shared_ptr<TableLock> shared(const QString& dir, const QString& table);
+  static std::shared_ptr<TableLock> exclusive(const QString& dir, const QString& table);
+
+ private:
+  TableLock(QString key, bool exclusive) : key_(std::move(key)), exclusive_(exclusive) {}
+  QString key_;
+  bool exclusive_;
+};
+
+}  // namespace lumera::db
