@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -537,6 +538,20 @@ void Location::pack(const QString& table) const {
   auto lock = TableLock::exclusive(dir_, table);
   FileDb f(path);
   f.exec(QStringLiteral("VACUUM"), table);
+}
+
+QStringList Location::removeStaleTempFiles() const {
+  QStringList removed;
+  QDir d(dir_);
+  static const QRegularExpression re(QStringLiteral("^\\.tmp-.*-(\\d+)-[0-9a-f]{8}\\.db(-journal)?$"));
+  for (const QString& e : d.entryList({QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden)) {
+    const auto m = re.match(e);
+    if (!m.hasMatch()) continue;
+    const pid_t pid = pid_t(m.captured(1).toLongLong());
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer is still at work
+    if (QFile::remove(d.filePath(e))) removed << e;
+  }
+  return removed;
 }
 
 QStringList Location::check(const QString& table, const TableDef* expected) const {

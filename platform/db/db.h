@@ -110,6 +110,9 @@ class Location {
   int append(const QString& dest, const Location& srcLocation, const QString& src) const;
   // Rewrites the table file compactly (VACUUM); needs the table exclusively.
   void pack(const QString& table) const;
+  // Removes the temporary files that a program killed while writing a table left behind.
+  // Returns their names.
+  QStringList removeStaleTempFiles() const;
   // Integrity and, when expected is given, structure check. Empty when all is well.
   QStringList check(const QString& table, const TableDef* expected = nullptr) const;
 

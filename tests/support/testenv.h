@@ -51,6 +51,6 @@ class TempInstall {
 #define LUMERA_CHILD_MODE_CAT2(a, b) a##b
 #define LUMERA_CHILD_MODE_CAT(a, b) LUMERA_CHILD_MODE_CAT2(a, b)
 // LUMERA_CHILD_MODE("name", [](const QStringList& args) { … return 0; });
-#define LUMERA_CHILD_MODE(name, fn)                                                   \
+#define LUMERA_CHILD_MODE(name, ...)                                                  \
   static const bool LUMERA_CHILD_MODE_CAT(lumeraChildMode_, __LINE__) =               \
-      ::lumera::test::registerChildMode(name, fn)
+      ::lumera::test::registerChildMode(name, __VA_ARGS__)

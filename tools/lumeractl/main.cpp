@@ -6,6 +6,10 @@
 
 #include "common/FuncGetPath.h"
 #include "common/Install.h"
+#include <QDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include "common/Schemas.h"
 #include "platform/db/db.h"
 
@@ -93,6 +97,8 @@ int cmdCheck() {
   for (const auto& [alias, list] : {std::pair{QStringLiteral("LUMERA"), &Schemas::MasterLocationTables()},
                                     std::pair{QStringLiteral("LUMERA_KANGO"), &Schemas::KangoLocationTables()}}) {
     const db::Location loc = AliasLocation(alias);
+    for (const QString& t : loc.removeStaleTempFiles())
+      out() << alias << '/' << t << ": 中断された書き込みの一時ファイルを削除しました\n";
     for (const db::TableDef& d : *list)
       if (!loc.exists(d.name)) {
         out() << alias << '/' << d.name << ": テーブルがありません\n";
@@ -114,11 +120,21 @@ int cmdCheck() {
   return problems == 0 ? 0 : 1;
 }
 
+// Qt warns on every start without a runtime folder (cron, ssh); give it the one it would pick.
+void quietRuntimeDir() {
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  const QString dir = QStringLiteral("/tmp/runtime-%1").arg(::getuid());
+  QDir().mkpath(dir);
+  ::chmod(QFile::encodeName(dir).constData(), 0700);
+  qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Pictures and reports are drawn without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  quietRuntimeDir();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("lumeractl"));
   QStringList args = app.arguments().mid(1);

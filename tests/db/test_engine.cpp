@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+#include "common/FuncGetPath.h"
+#include "platform/db/db.h"
+#include "tests/support/testenv.h"
+
+using namespace lumera;
+using namespace lumera::db;
+
+namespace {
+
+TableDef sample(const QString& name = "T_sample") {
+  return TableDef{name,
+                  {{"番号", Kind::Short, 0, true},
+                   {"名称", Kind::Text, 30, false},
+                   {"メモ", Kind::Memo},
+                   {"順", Kind::Float},
+                   {"日付", Kind::Date},
+                   {"可", Kind::Logical},
+                   {"画像", Kind::Picture},
+                   {"件数", Kind::Integer}},
+                  {Index{"SampleIndex1", {"番号"}, true}, Index{"SampleIndex2", {"名称", "順"}, false}}};
+}
+
+struct Folder {
+  QTemporaryDir tmp;
+  Location loc{tmp.path()};
+};
+
+int count(Connection& c, const QString& table) {
+  return int(c.query("SELECT count(*) FROM " + table).value(0, 0).toLongLong());
+}
+
+}  // namespace
+
+TEST(Engine, CreateFindListAndStructure) {
+  Folder f;
+  f.loc.create(sample());
+  EXPECT_TRUE(f.loc.exists("T_sample"));
+  EXPECT_TRUE(f.loc.exists("t_SAMPLE.DB"));  // names compare without regard to case
+  EXPECT_FALSE(f.loc.exists("T_other"));
+  EXPECT_EQ(f.loc.tables(), QStringList{"T_sample"});
+  EXPECT_THROW(f.loc.create(sample()), Error);
+
+  const TableDef got = f.loc.structure("T_SAMPLE.db");
+  const TableDef want = sample();
+  ASSERT_EQ(got.fields.size(), want.fields.size());
+  for (int i = 0; i < got.fields.size(); ++i) {
+    EXPECT_EQ(got.fields[i].name, want.fields[i].name);
+    EXPECT_EQ(got.fields[i].kind, want.fields[i].kind) << got.fields[i].name.toStdString();
+    EXPECT_EQ(got.fields[i].size, want.fields[i].size);
+    EXPECT_EQ(got.fields[i].required, want.fields[i].required);
+  }
+  ASSERT_EQ(got.indexes.size(), 2);
+  EXPECT_EQ(got.indexes[0].name, "SampleIndex1");
+  EXPECT_TRUE(got.indexes[0].unique);
+  EXPECT_EQ(got.indexes[1].fields, (QStringList{"名称", "順"}));
+  EXPECT_TRUE(f.loc.check("T_sample", &want).isEmpty());
+
+  // Names that would leave the folder are refused.
+  for (const char* bad : {"../x", "a/b", ".hidden", ""}) EXPECT_THROW(f.loc.exists(bad), Error) << bad;
+}
+
+TEST(Engine, ValuesRoundTripWithTheirKinds) {
+  Folder f;
+  f.loc.create(sample());
+  Connection c(f.loc);
+  const QByteArray pic("BM\x00\x01\x02", 5);
+  c.exec("INSERT INTO T_sample VALUES (?,?,?,?,?,?,?,?)",
+         {1, "0012", "0012", 1.5, QDate(2026, 12, 12), true, pic, qlonglong(70000)});
+  c.exec("INSERT INTO T_sample (番号, 日付) VALUES (?, ?)", {2, ZeroDate()});
+  const Rows r = c.query("SELECT * FROM t_sample ORDER BY 番号");
+  ASSERT_EQ(r.size(), 2);
+  EXPECT_EQ(r.value(0, "名称"), QVariant("0012"));
+  EXPECT_EQ(r.value(0, "メモ"), QVariant("0012"));  // a memo keeps leading zeros
+  EXPECT_EQ(r.value(0, "順").toDouble(), 1.5);
+  EXPECT_EQ(r.value(0, "日付").toDate(), QDate(2026, 12, 12));
+  EXPECT_EQ(r.value(0, "可"), QVariant(true));
+  EXPECT_EQ(r.value(0, "画像").toByteArray(), pic);
+  EXPECT_EQ(r.value(0, "件数").toLongLong(), 70000);
+  EXPECT_TRUE(IsDateSet(r.value(0, "日付")));
+  EXPECT_FALSE(IsDateSet(r.value(1, "日付")));  // the zero date is "not set"
+  EXPECT_FALSE(IsDateSet(r.value(1, "名称")));
+  EXPECT_TRUE(r.value(1, "名称").isNull());
+}
+
+TEST(Engine, ShiftJisByteLimitsHoldOnEveryWrite) {
+  Folder f;
+  f.loc.create(sample());
+  Connection c(f.loc);
+  const QString fifteen(15, QChar(0x770B));  // 看 ×15 = 30 bytes
+  c.exec("INSERT INTO T_sample (番号, 名称) VALUES (1, ?)", {fifteen});
+  c.exec("INSERT INTO T_sample (番号, 名称) VALUES (2, ?)", {QString(30, 'a')});
+  c.exec("INSERT INTO T_sample (番号, 名称) VALUES (3, ?)", {QString(30, QChar(0xFF71))});  // ｱ: one byte
+  try {
+    c.exec("INSERT INTO T_sample (番号, 名称) VALUES (4, ?)", {fifteen + "a"});
+    FAIL() << "a 31-byte text was stored";
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.message().contains("「名称」が長すぎます。30バイト（全角15文字）までです。")) << e.message().toStdString();
+  }
+  // INSERT … SELECT meets the same limit.
+  EXPECT_THROW(c.exec("UPDATE T_sample SET 名称 = 名称 || 'x' WHERE 番号 = 1"), Error);
+  EXPECT_EQ(count(c, "T_sample"), 3);
+  EXPECT_EQ(c.query("SELECT 名称 FROM T_sample WHERE 番号 = 1").value(0, 0).toString(), fifteen);
+  // Required fields and unique keys speak Japanese too.
+  EXPECT_THROW(c.exec("INSERT INTO T_sample (名称) VALUES ('x')"), Error);
+  try {
+    c.exec("INSERT INTO T_sample (番号) VALUES (1)");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.message().contains("同じキー（番号）")) << e.message().toStdString();
+  }
+}
+
+TEST(Engine, EmptyReplaceAppendAndRemove) {
+  Folder f;
+  f.loc.create(sample("Template_X"));
+  f.loc.create(TableDef{"T_other", {{"名称", Kind::Text, 30}, {"余分", Kind::Integer}, {"番号", Kind::Short}}, {}});
+  {
+    Connection c(f.loc);
+    for (int i = 1; i <= 3; ++i) c.exec("INSERT INTO Template_X (番号, 名称) VALUES (?, ?)", {i, QString("行%1").arg(i)});
+    c.exec("INSERT INTO T_other VALUES ('他', 9, 7)");
+  }
+  // Replace creates the destination with the source's structure, indexes and rows.
+  f.loc.replace("D_1_H", f.loc, "Template_X");
+  TableDef want = sample("D_1_H");
+  EXPECT_TRUE(f.loc.check("D_1_H", &want).isEmpty());
+  Connection c(f.loc);
+  EXPECT_EQ(count(c, "D_1_H"), 3);
+  // Append matches fields by name.
+  EXPECT_EQ(f.loc.append("D_1_H", f.loc, "T_other"), 1);
+  EXPECT_EQ(c.query("SELECT 名称 FROM D_1_H WHERE 番号 = 7").value(0, 0).toString(), "他");
+  // Empty keeps the structure.
+  f.loc.empty("D_1_H");
+  EXPECT_EQ(count(c, "D_1_H"), 0);
+  EXPECT_TRUE(f.loc.check("D_1_H", &want).isEmpty());
+  // A second replace over an existing table, then delete; deleting a missing table is no error.
+  f.loc.replace("d_1_h.DB", f.loc, "Template_X");
+  EXPECT_EQ(count(c, "D_1_H"), 3);
+  f.loc.remove("D_1_H");
+  EXPECT_FALSE(f.loc.exists("D_1_H"));
+  EXPECT_NO_THROW(f.loc.remove("D_1_H"));
+  EXPECT_THROW(f.loc.replace("D_2_H", f.loc, "Template_missing"), Error);
+  EXPECT_FALSE(f.loc.exists("D_2_H"));
+  // Nothing is left behind in the folder but the tables and the lock folder.
+  EXPECT_EQ(QDir(f.tmp.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"T_other.db", "Template_X.db"}));
+}
+
+TEST(Engine, SqlAcrossManyTablesOfALocation) {
+  Folder f;
+  for (int i = 0; i < 14; ++i)
+    f.loc.create(TableDef{QString("T%1").arg(i), {{"k", Kind::Integer}, {"v", Kind::Text, 10}}, {}});
+  Connection c(f.loc);
+  for (int i = 0; i < 14; ++i) c.exec(QString("INSERT INTO T%1 VALUES (?, ?)").arg(i), {i, QString("v%1").arg(i)});
+  // A join and an insert-select in one transaction; more tables than one connection can attach
+  // at once are used one after the other.
+  Transaction tx(c);
+  c.exec("INSERT INTO T0 SELECT T1.k, T2.v FROM T1 JOIN T2 ON 1 = 1");
+  tx.commit();
+  EXPECT_EQ(c.query("SELECT v FROM T0 WHERE k = 1").value(0, 0).toString(), "v2");
+  int total = 0;
+  for (int i = 0; i < 14; ++i) total += count(c, QString("t%1").arg(i));
+  EXPECT_EQ(total, 15);
+}
+
+TEST(Engine, BrokenAndMissingTablesAreReportedPlainly) {
+  Folder f;
+  QFile junk(f.tmp.path() + "/M_患者情報.db");
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'x'));
+  junk.close();
+  Connection c(f.loc);
+  try {
+    c.query("SELECT * FROM M_患者情報");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.message().contains("M_患者情報")) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains("壊れている")) << e.message().toStdString();
+  }
+  try {
+    c.query("SELECT * FROM M_基本情報");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.message().startsWith("テーブル M_基本情報 がありません")) << e.message().toStdString();
+  }
+  EXPECT_FALSE(f.loc.check("M_患者情報").isEmpty());
+  ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+  EXPECT_EQ(junk.readAll(), QByteArray(4096, 'x'));  // nothing on disk changed
+}
+
+// ---------------------------------------------------------------------------------------------
+// Between real processes
+
+LUMERA_CHILD_MODE("hold-table", [](const QStringList& a) {
+  Connection c{Location(a[0])};
+  Transaction tx(c);
+  c.query("SELECT count(*) FROM " + a[1]);
+  fputs("ready\n", stdout);
+  fflush(stdout);
+  QThread::sleep(30);
+  return 0;
+});
+
+TEST(Engine, PackAndReplaceAreRefusedWhileAnotherProgramHoldsTheTable) {
+  Folder f;
+  f.loc.create(sample());
+  f.loc.create(sample("T_src"));
+  auto child = test::startChild("hold-table", {f.tmp.path(), "T_sample"});
+  ASSERT_TRUE(child->waitForReadyRead(10000));
+  ASSERT_EQ(child->readLine().trimmed(), "ready");
+  try {
+    f.loc.pack("T_sample");
+    FAIL() << "packed a table another program holds";
+  } catch (const Error& e) {
+    EXPECT_TRUE(e.message().contains("T_sample は他のプログラムが使用中です")) << e.message().toStdString();
+  }
+  EXPECT_THROW(f.loc.replace("T_sample", f.loc, "T_src"), Error);
+  EXPECT_THROW(f.loc.remove("T_sample"), Error);
+  EXPECT_TRUE(f.loc.exists("T_sample"));
+  EXPECT_NO_THROW(f.loc.pack("T_src"));  // other tables are free
+  child->kill();
+  child->waitForFinished();
+  EXPECT_NO_THROW(f.loc.pack("T_sample"));
+}
+
+LUMERA_CHILD_MODE("print-alias", [](const QStringList& a) {
+  QString path, err;
+  if (GetAliasPath(a[0], path, err) != 0) path = "ERR:" + err;
+  fputs(path.toUtf8().constData(), stdout);
+  return 0;
+});
+
+TEST(Aliases, AChangeIsSeenByAProgramStartedAfterwards) {
+  QTemporaryDir tmp;
+  qputenv("LUMERA_CONFIG_DIR", tmp.path().toUtf8());
+  QString err;
+  ASSERT_EQ(SetAliasPath("LUMERA_KANGO_BKUP", tmp.path(), err), 0);
+  auto child = test::startChild("print-alias", {"LUMERA_KANGO_BKUP"});
+  ASSERT_TRUE(child->waitForFinished(10000));
+  EXPECT_EQ(QString::fromUtf8(child->readAllStandardOutput()), tmp.path());
+  qunsetenv("LUMERA_CONFIG_DIR");
+}
+
+LUMERA_CHILD_MODE("replace-loop", [](const QStringList& a) {
+  Location loc(a[0]);
+  fputs("ready\n", stdout);
+  fflush(stdout);
+  for (int i = 0;; ++i) loc.replace("D_target", loc, i % 2 ? "T_a" : "T_b");
+  return 0;
+});
+
+TEST(Engine, AProcessKilledWhileReplacingLeavesTheOldOrTheNewTable) {
+  Folder f;
+  const TableDef def{"T_a", {{"v", Kind::Text, 10}, {"n", Kind::Integer}}, {}};
+  f.loc.create(def);
+  f.loc.create(TableDef{"T_b", def.fields, {}});
+  {
+    Connection c(f.loc);
+    Transaction tx(c);
+    for (int i = 0; i < 2000; ++i) {
+      c.exec("INSERT INTO T_a VALUES ('a', ?)", {i});
+      c.exec("INSERT INTO T_b VALUES ('b', ?)", {i});
+    }
+    c.exec("INSERT INTO T_b VALUES ('b', -1)");
+    tx.commit();
+  }
+  f.loc.replace("D_target", f.loc, "T_a");
+  for (int round = 0; round < 6; ++round) {
+    auto child = test::startChild("replace-loop", {f.tmp.path()});
+    ASSERT_TRUE(child->waitForReadyRead(10000));
+    QThread::msleep(20 + QRandomGenerator::global()->bounded(200));
+    ::kill(child->processId(), SIGKILL);
+    child->waitForFinished();
+    EXPECT_TRUE(f.loc.check("D_target").isEmpty()) << f.loc.check("D_target").join("; ").toStdString();
+    Connection c(f.loc);
+    const Rows r = c.query("SELECT v, count(*) FROM D_target GROUP BY v");
+    ASSERT_EQ(r.size(), 1);
+    const QString v = r.value(0, 0).toString();
+    EXPECT_EQ(r.value(0, 1).toLongLong(), v == "a" ? 2000 : 2001) << "round " << round;
+  }
+}
