@@ -164,22 +164,11 @@ int TLMKK::SetOrgtoWKKK(const QString& ID) {
     QStringList rowCols = {q(QStringLiteral("行")), q(QStringLiteral("項目１")), q(QStringLiteral("ProtectInput"))};
     for (int n = 1; n <= 28; ++n)
       for (const char* f : kCellFields) rowCols << q(dayField(f, n));
-    for (int n = 1; n <= 28; ++n) rowCols << q(dayField("Gazo", n));
     db::Statement ins(c, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                              .arg(q(kWK), rowCols.join(QLatin1Char(',')), placeholders(int(rowCols.size()))));
-    QHash<QString, QVariant> pictures;  // one read per picture file, however often it is used
-    auto picture = [&](const QVariant& nameV) -> QVariant {
-      const QString name = nameV.toString();
-      if (!isPlainFileName(name)) return {};
-      auto it = pictures.find(name);
-      if (it != pictures.end()) return *it;
-      QFile f(imageDir_ + name);
-      QVariant bytes;
-      if (!imageDir_.isEmpty() && f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-      pictures.insert(name, bytes);
-      return bytes;
-    };
     static const std::array<std::array<QVariant, 4>, 29> kNoCells{};
+    // Every load reads the pictures afresh, so a picture replaced in the image folder shows.
+    pictures_.clear();
     for (const QVariantList& row : r.data) {
       int i = 0;
       ins.bind(i++, row[0]);
@@ -187,9 +176,10 @@ int TLMKK::SetOrgtoWKKK(const QString& ID) {
       ins.bind(i++, row[2]);
       auto it = row[0].isNull() ? byRow.constEnd() : byRow.constFind(row[0].toDouble());
       const auto& rc = it == byRow.constEnd() ? kNoCells : *it;
-      for (int n = 1; n <= 28; ++n)
+      for (int n = 1; n <= 28; ++n) {
         for (int k = 0; k < 4; ++k) ins.bind(i++, rc[n][k]);
-      for (int n = 1; n <= 28; ++n) ins.bind(i++, picture(rc[n][3]));
+        if (!isEmptyText(rc[n][3])) Picture(rc[n][3].toString());
+      }
       ins.execute();
     }
     c.exec(QStringLiteral("DELETE FROM ") + q(kWKI));
@@ -202,6 +192,17 @@ int TLMKK::SetOrgtoWKKK(const QString& ID) {
     clearWorkTables();
     return -1;
   }
+}
+
+QByteArray TLMKK::Picture(const QString& FileName) {
+  if (!isPlainFileName(FileName) || imageDir_.isEmpty()) return {};
+  auto it = pictures_.constFind(FileName);
+  if (it != pictures_.constEnd()) return *it;
+  QFile f(imageDir_ + FileName);
+  QByteArray bytes;
+  if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+  pictures_.insert(FileName, bytes);
+  return bytes;
 }
 
 int TLMKK::OpenOrgtoWKKK(const QString& ID) {
@@ -264,6 +265,7 @@ int TLMKK::SetWKKKtoOrg() {
     db::Connection& c = *conn_;
     const QString id = tableID_;
     if (id.isEmpty()) throw db::Error(QStringLiteral("TableIDが指定されていません"));
+    db::KeepAttached keep(c);
 
     // Header.
     {

@@ -3,6 +3,8 @@
 // it is edited it is the wide work tables, one record per plan row across all 28 days and one
 // header record with the 28 days' dates, explanations and memos. TLMKK converts between the two,
 // allocates the identity of new plans and deletes plans.
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -38,6 +40,16 @@ class TLMKK {
   // "0" new plan, "1" existing plan, "2" copied plan.
   QString PlanMode() const { return planMode_; }
   QString ImageDir() const { return imageDir_; }
+  // The picture a cell names, read from the image folder once and then kept in memory; empty
+  // when the file is missing, unreadable or the name has a folder part. The pictures of a plan
+  // are held here rather than in the work table's Gazo fields: 28 pictures in each of 40 rows
+  // would make every load and every row update rewrite megabytes.
+  QByteArray Picture(const QString& FileName);
+  // True when the picture file exists and could be read (the choice of a detail checks this).
+  bool HasPicture(const QString& FileName) { return !Picture(FileName).isEmpty(); }
+  // Forgets the kept pictures, so that a changed file is read again.
+  void ClearPictures() { pictures_.clear(); }
+
   // The connection on the plan location the work tables are read and written through.
   db::Connection& Connection() { return *conn_; }
 
@@ -51,6 +63,7 @@ class TLMKK {
   QString tableID_;
   QString planMode_;
   QString imageDir_;
+  QHash<QString, QByteArray> pictures_;
 };
 
 }  // namespace lumera

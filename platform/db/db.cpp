@@ -324,6 +324,16 @@ void syncDir(const QString& dir) {
   }
 }
 
+void syncFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const QString why = QString::fromLocal8Bit(strerror(errno));
+    if (fd >= 0) ::close(fd);
+    throw Error(QStringLiteral("ファイルをディスクに書き込めません: %1 (%2)").arg(path, why));
+  }
+  ::close(fd);
+}
+
 void checkName(const QString& table) {
   const QString b = BaseName(table);
   if (b.isEmpty() || b.contains(QLatin1Char('/')) || b.contains(QLatin1Char('\\')) ||
@@ -381,11 +391,12 @@ void Location::create(const TableDef& def) const {
   try {
     {
       FileDb f(tmp, false, true);
-      f.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+      f.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
       f.exec(QStringLiteral("BEGIN"));
       for (const QString& s : createStatements(def, BaseName(def.name))) f.exec(s, def.name);
       f.exec(QStringLiteral("COMMIT"));
     }
+    syncFile(tmp);
     // Never overwrite a table that appeared meanwhile.
     if (::renameat2(AT_FDCWD, QFile::encodeName(tmp).constData(), AT_FDCWD,
                     QFile::encodeName(newFilePath(def.name)).constData(), RENAME_NOREPLACE) != 0)
@@ -464,9 +475,10 @@ void Location::replace(const QString& dest, const Location& srcLocation, const Q
   const QString tmp = tempPathIn(dir_, destName);
   try {
     {
+      // The file is private until the rename: it needs no journal, and one fsync before the
+      // rename makes it durable.
       FileDb f(tmp, false, true);
-      f.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-      if (isWorkTable(destName)) f.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+      f.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
       sqlite3_stmt* st = nullptr;
       const QByteArray p = srcPath.toUtf8();
       if (sqlite3_prepare_v2(f.handle(), "ATTACH ? AS src", -1, &st, nullptr) != SQLITE_OK)
@@ -489,6 +501,7 @@ void Location::replace(const QString& dest, const Location& srcLocation, const Q
       f.exec(QStringLiteral("COMMIT"));
       f.exec(QStringLiteral("DETACH src"));
     }
+    if (!isWorkTable(destName)) syncFile(tmp);
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(destPath).constData()) != 0)
       throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2").arg(destName, QString::fromLocal8Bit(strerror(errno))));
     syncDir(dir_);
@@ -723,6 +736,13 @@ void Connection::rollback() {
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   inTransaction_ = false;
   detachIdle();
+}
+
+KeepAttached::KeepAttached(Connection& c) : c_(c) { ++c_.liveStatements_; }
+
+KeepAttached::~KeepAttached() {
+  --c_.liveStatements_;
+  c_.detachIdle();
 }
 
 Transaction::~Transaction() {

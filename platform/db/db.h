@@ -165,6 +165,7 @@ class Connection {
 
  private:
   friend class Statement;
+  friend class KeepAttached;
   struct Attachment;
   sqlite3_stmt* prepare(const QString& sql);
   void attach(const QString& table);
@@ -177,6 +178,19 @@ class Connection {
   int liveStatements_ = 0;
   bool inTransaction_ = false;
   int schemaCounter_ = 0;
+};
+
+// Keeps the tables a connection attached attached until it goes out of scope, across several
+// statements and transactions (a save that works through many steps on the same tables).
+class KeepAttached {
+ public:
+  explicit KeepAttached(Connection& c);
+  ~KeepAttached();
+  KeepAttached(const KeepAttached&) = delete;
+  KeepAttached& operator=(const KeepAttached&) = delete;
+
+ private:
+  Connection& c_;
 };
 
 // Commits on commit(); rolls back if left without it.

@@ -143,11 +143,12 @@ TEST_F(PlanFixture, SaveStoresOnlyWhatHoldsSomethingAndLoadRebuildsTheWideForm) 
   // Reload: keys 1 … 4, cells back in their days, pictures from the image folder.
   ASSERT_EQ(kk->OpenOrgtoWKKK(id), 0) << kk->ErrMsg.toStdString();
   EXPECT_EQ(kk->PlanMode(), "1");
-  const Rows w = q("SELECT 行, 項目１, 画像番号3, Gazo3, Gazo5, 患者向1, 職員向28 FROM WK_看護計画 ORDER BY 行");
+  const Rows w = q("SELECT 行, 項目１, 画像番号3, 画像番号5, 患者向1, 職員向28 FROM WK_看護計画 ORDER BY 行");
   ASSERT_EQ(w.size(), 4);
   EXPECT_EQ(w.value(0, "行").toDouble(), 1.0);
-  EXPECT_EQ(w.value(0, "Gazo3").toByteArray(), QByteArray("BMpicture-a"));
-  EXPECT_TRUE(w.value(1, "Gazo5").isNull());  // a missing picture file is no error
+  EXPECT_EQ(kk->Picture(w.value(0, "画像番号3").toString()), QByteArray("BMpicture-a"));
+  EXPECT_TRUE(kk->Picture(w.value(1, "画像番号5").toString()).isEmpty());  // a missing file is no error
+  EXPECT_FALSE(kk->HasPicture("../KangoData/Template_DH.db"));  // pictures come from the image folder only
   EXPECT_EQ(w.value(2, "患者向1").toString(), "全粥です");
   EXPECT_EQ(w.value(3, "職員向28").toString(), "28日目");
   const Rows h = q("SELECT 日付2, 日付説明9, 職員向メモ28, 入院日, 更新日, 更新者名 FROM WK_HEAD_看護計画");

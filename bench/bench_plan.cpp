@@ -1,0 +1,129 @@
+// Plan storage: the save and the load of a full plan, and serial allocation among many plans.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/CommonFunc.h"
+#include "common/Install.h"
+#include "common/LMKangoRizirer.h"
+
+using namespace lumera;
+
+namespace {
+
+// A temporary installation for the whole run, with its own alias file.
+struct Installation {
+  QTemporaryDir dir;
+  QString root = dir.path() + "/root";
+  Installation() {
+    qputenv("LUMERA_CONFIG_DIR", (dir.path() + "/cfg").toUtf8());
+    QString err;
+    if (CreateInstallation(root, false, &err) != 0) qFatal("set-up failed: %s", qPrintable(err));
+    // A handful of distinct pictures, each used in many cells, as on a real ward.
+    for (int i = 0; i < 6; ++i) {
+      QFile f(root + QString("/ImageData/p%1.bmp").arg(i));
+      f.open(QIODevice::WriteOnly);
+      f.write(QByteArray(54 + 40 * 40 * 3, char('a' + i)));
+    }
+  }
+};
+
+Installation& installation() {
+  static Installation inst;
+  return inst;
+}
+
+// 40 rows, every one of the 28 days filled in every field, dates and memos on every day.
+void fillFullPlan(TLMKK& kk) {
+  db::Connection& c = kk.Connection();
+  db::Transaction tx(c);
+  c.exec("DELETE FROM WK_看護計画");
+  QStringList cols = {"行", "項目１"};
+  for (int d = 1; d <= 28; ++d)
+    cols << QString("画面名称%1").arg(d) << QString("患者向%1").arg(d) << QString("職員向%1").arg(d)
+         << QString("画像番号%1").arg(d);
+  QStringList ph;
+  for (int i = 0; i < cols.size(); ++i) ph << "?";
+  db::Statement ins(c, QString("INSERT INTO WK_看護計画 (%1) VALUES (%2)").arg(cols.join(','), ph.join(',')));
+  for (int r = 1; r <= 40; ++r) {
+    int i = 0;
+    ins.bind(i++, double(r));
+    ins.bind(i++, QString("項目%1").arg(r));
+    for (int d = 1; d <= 28; ++d) {
+      ins.bind(i++, QString("全粥%1").arg(d));
+      ins.bind(i++, QString("お食事は全粥です。よく噛んで召し上がってください。%1日目").arg(d));
+      ins.bind(i++, QString("全粥食、摂取量を記録。むせ込みに注意。%1日目").arg(d));
+      ins.bind(i++, QString(qEnvironmentVariableIsSet("NOPIC") ? "x%1.bmp" : "p%1.bmp").arg((r + d) % 6));
+    }
+    ins.execute();
+  }
+  QStringList sets;
+  QVariantList vals;
+  for (int d = 1; d <= 28; ++d) {
+    sets << QString("日付%1 = ?").arg(d) << QString("日付説明%1 = ?").arg(d) << QString("患者向メモ%1 = ?").arg(d)
+         << QString("職員向メモ%1 = ?").arg(d);
+    vals << QDate(2026, 12, 1).addDays(d - 1) << QString("術後%1日目").arg(d) << QString("ご家族の面会は15時から")
+         << QString("申し送り事項 %1").arg(d);
+  }
+  c.exec("UPDATE WK_HEAD_看護計画 SET 説明 = '腹腔鏡下胆嚢摘出術', " + sets.join(','), vals);
+  tx.commit();
+}
+
+void BM_SavePlan40Rows28Days(benchmark::State& state) {
+  installation();
+  TLMKK kk;
+  kk.NewWKKK("0001001");
+  fillFullPlan(kk);
+  for (auto _ : state) {
+    if (kk.SetWKKKtoOrg() != 0) state.SkipWithError(qPrintable(kk.ErrMsg));
+  }
+}
+BENCHMARK(BM_SavePlan40Rows28Days)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPlan40Rows28Days(benchmark::State& state) {
+  installation();
+  TLMKK kk;
+  kk.NewWKKK("0001002");
+  fillFullPlan(kk);
+  kk.SetWKKKtoOrg();
+  const QString id = kk.TableID();
+  for (auto _ : state) {
+    if (kk.OpenOrgtoWKKK(id) != 0) state.SkipWithError(qPrintable(kk.ErrMsg));
+  }
+}
+BENCHMARK(BM_LoadPlan40Rows28Days)->Unit(benchmark::kMillisecond);
+
+void BM_SerialAmong5000Plans(benchmark::State& state) {
+  Installation& inst = installation();
+  const QString kango = inst.root + "/KangoData/";
+  // 5,000 stored plans of 1,000 patients (four table files each), copied from one real plan.
+  TLMKK kk;
+  kk.NewWKKK("0000001");
+  kk.SetWKKKtoOrg();
+  for (int p = 0; p < 1000; ++p)
+    for (int s = 1; s <= 5; ++s) {
+      const QString id = QString("%1_%2").arg(p + 2, 7, 10, QChar('0')).arg(s);
+      for (const QString& t : {MakeTableNameH(id), MakeTableNameD(id), MakeTableNameR(id), MakeTableNameC(id)})
+        QFile::copy(kango + MakeTableNameH("0000001_1"), kango + t);
+    }
+  for (auto _ : state) {
+    const int max = kk.GetMaxTableNo("0000500");
+    if (max != 5) state.SkipWithError("wrong serial");
+    benchmark::DoNotOptimize(max);
+  }
+}
+BENCHMARK(BM_SerialAmong5000Plans)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
