@@ -1,0 +1,87 @@
+#include "common/CommonFuncWrap.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QStringList>
+
+#include "platform/text/sjis.h"
+
+namespace lumera {
+
+void InstallFontSubstitutions() {
+  QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+  QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+  QFont::insertSubstitution(QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"));
+  QFont::insertSubstitution(QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"));
+}
+
+void SetupWrapMemo(QPlainTextEdit* box) {
+  if (!box) return;
+  InstallFontSubstitutions();
+  box->setFixedSize(118, 129);
+  QFont f(QStringLiteral("ＭＳ ゴシック"));
+  f.setPointSize(9);
+  f.setStyleHint(QFont::TypeWriter);
+  box->setFont(f);
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::Text, pal.color(QPalette::WindowText));
+  box->setPalette(pal);
+  box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+int WrapBoxWidth(int n) {
+  switch (n) {
+    case 3: return 43;
+    case 4: return 56;
+    case 5: return 68;
+    case 8: return 105;
+    case 11: return 142;
+    case 13: return 175;
+    case 15: return 196;
+    default: return 118;
+  }
+}
+
+QString WrapText(const QString& text, int n, QPlainTextEdit* box) {
+  if (box) box->setFixedWidth(WrapBoxWidth(n));
+  if (text.isEmpty()) return QString();
+  // Columns counted in half-width units; a line always takes at least one character, so a
+  // character wider than the line still moves on.
+  const int capacity = 2 * std::max(1, n);
+  QStringList lines;
+  QString line;
+  int used = 0;
+  const qsizetype len = text.size();
+  for (qsizetype i = 0; i < len;) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+      lines << line;
+      line.clear();
+      used = 0;
+      i += (c == QLatin1Char('\r') && i + 1 < len && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
+      continue;
+    }
+    char32_t code = c.unicode();
+    qsizetype units = 1;
+    if (c.isHighSurrogate() && i + 1 < len && text.at(i + 1).isLowSurrogate()) {
+      code = QChar::surrogateToUcs4(c, text.at(i + 1));
+      units = 2;
+    }
+    const int w = text::sjisCharBytes(code);
+    if (used > 0 && used + w > capacity) {
+      lines << line;
+      line.clear();
+      used = 0;
+    }
+    line += text.mid(i, units);
+    used += w;
+    i += units;
+  }
+  // A text ending in a line break has no further line, as in a text box.
+  if (!line.isEmpty()) lines << line;
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace lumera

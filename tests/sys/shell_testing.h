@@ -1,0 +1,113 @@
+#pragma once
+// Helpers shared by the shell's tests: environment overrides, a private runtime folder (so that
+// parallel tests never meet each other's regions or identities) and stand-in programs.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace lumera::test {
+
+// Sets an environment variable for the lifetime of the object (inherited by children).
+class EnvVar {
+ public:
+  EnvVar(const char* name, const QByteArray& value) : name_(name) {
+    had_ = qEnvironmentVariableIsSet(name);
+    old_ = qgetenv(name);
+    qputenv(name, value);
+  }
+  ~EnvVar() {
+    if (had_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  QByteArray old_;
+};
+
+// A runtime folder of our own: regions and single-instance sockets of this test and its children
+// live there.
+class PrivateRuntime {
+ public:
+  PrivateRuntime() : env_("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path())) {}
+  QString path() const { return dir_.path(); }
+
+ private:
+  QTemporaryDir dir_;
+  EnvVar env_;
+};
+
+// A folder of stand-in programs: each records "<its name>|<argument count>|<arguments>" as one
+// line in the marker file and ends.
+class StandInFolder {
+ public:
+  StandInFolder() : bin_("LUMERA_BIN_DIR", QFile::encodeName(dir_.path())),
+                    marker_("LUMERA_TEST_MARKER", QFile::encodeName(markerPath())) {}
+  QString path() const { return dir_.path(); }
+  QString markerPath() const { return dir_.path() + QStringLiteral("/marker.txt"); }
+
+  void addRecorder(const QString& name) const {
+    addScript(name, QStringLiteral("printf '%s|%s|%s\\n' \"$(basename \"$0\")\" \"$#\" \"$*\" >> \"$LUMERA_TEST_MARKER\"\n"));
+  }
+  void addScript(const QString& name, const QString& body) const {
+    QFile f(dir_.path() + QLatin1Char('/') + name);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write("#!/bin/sh\n");
+    f.write(body.toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  // Waits for the marker to hold a line and returns the lines written so far.
+  QStringList waitForMarker(int timeoutMs = 5000) const {
+    (void)QTest::qWaitFor([this] { return QFile::exists(markerPath()) && QFile(markerPath()).size() > 0; },
+                          timeoutMs);
+    QFile f(markerPath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  QStringList markerLines() const {
+    QFile f(markerPath());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+ private:
+  QTemporaryDir dir_;
+  EnvVar bin_;
+  EnvVar marker_;
+};
+
+// Reads one line that a child prints, waiting for it.
+inline QByteArray readChildLine(QProcess& p, int timeoutMs = 10000) {
+  (void)QTest::qWaitFor([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, timeoutMs);
+  if (!p.canReadLine()) p.waitForReadyRead(100);
+  return p.readLine().trimmed();
+}
+
+// Waits for a child to end (true also when it had ended already).
+inline bool waitEnded(QProcess& p, int timeoutMs = 10000) {
+  return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+// The build's program folder: LUMERA_BIN_DIR as the test environment gives it, else the bin
+// folder beside the tests folder of the build.
+inline QString suiteBinDir() {
+  const QString env = qEnvironmentVariable("LUMERA_BIN_DIR");
+  if (!env.isEmpty()) return env;
+  return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
+}
+
+// Readable failure output for texts.
+inline std::string str(const QString& s) { return s.toStdString(); }
+
+}  // namespace lumera::test
