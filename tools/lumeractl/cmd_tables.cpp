@@ -1,0 +1,114 @@
+// lumeractl init, tables, check: set up an installation and look at its tables.
+#include <QCollator>
+
+#include <algorithm>
+
+#include "common/FuncGetPath.h"
+#include "common/Install.h"
+#include "common/Schemas.h"
+#include "platform/db/db.h"
+#include "tools/lumeractl/commands.h"
+
+using namespace lumera;
+using lumeractl::err;
+using lumeractl::out;
+using lumeractl::usage;
+
+namespace {
+
+int cmdInit(QStringList args) {
+  const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
+  if (args.size() > 1) {
+    return usage();
+  }
+  const QString root = args.value(0, DefaultInstallRoot());
+  QString msg;
+  QStringList log;
+  const int rc = CreateInstallation(root, demo, &msg, &log);
+  for (const auto& l : log) out() << l << '\n';
+  if (rc != 0) {
+    err() << "エラー: " << msg << '\n';
+    return 1;
+  }
+  out() << "インストール先: " << root << '\n';
+  return 0;
+}
+
+QStringList sortedTables(const db::Location& loc) {
+  QStringList t = loc.tables();
+  QCollator coll;
+  coll.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(t.begin(), t.end(), [&](const QString& a, const QString& b) { return coll.compare(a, b) < 0; });
+  return t;
+}
+
+int cmdTables(const QStringList& args) {
+  if (args.size() != 1) {
+    return usage();
+  }
+  const db::Location loc = AliasLocation(args[0]);
+  db::Connection c(loc);
+  for (const QString& t : sortedTables(loc)) {
+    QString count;
+    try {
+      count = QString::number(c.query(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t)).value(0, 0).toLongLong());
+    } catch (const db::Error& e) {
+      count = QStringLiteral("読めません: ") + e.message();
+    }
+    out() << t << '\t' << count << '\n';
+  }
+  return 0;
+}
+
+// The structure a table of the location must have: its own, or its template's for a plan table.
+const db::TableDef* expectedStructure(const QString& table) {
+  if (const db::TableDef* d = Schemas::Find(table)) return d;
+  if (table.startsWith(QLatin1String("D_"))) {
+    if (table.endsWith(QLatin1String("_H"))) return &Schemas::PlanHeader();
+    if (table.endsWith(QLatin1String("_D"))) return &Schemas::PlanDays();
+    if (table.endsWith(QLatin1String("_R"))) return &Schemas::PlanRows();
+    if (table.endsWith(QLatin1String("_C"))) return &Schemas::PlanCells();
+  }
+  return nullptr;
+}
+
+int cmdCheck(const QStringList& args) {
+  if (!args.isEmpty()) return usage();
+  int problems = 0;
+  int checked = 0;
+  for (const auto& [alias, list] : {std::pair{QStringLiteral("LUMERA"), &Schemas::MasterLocationTables()},
+                                    std::pair{QStringLiteral("LUMERA_KANGO"), &Schemas::KangoLocationTables()}}) {
+    const db::Location loc = AliasLocation(alias);
+    for (const QString& t : loc.removeStaleTempFiles())
+      out() << alias << '/' << t << ": 中断された書き込みの一時ファイルを削除しました\n";
+    for (const db::TableDef& d : *list)
+      if (!loc.exists(d.name)) {
+        out() << alias << '/' << d.name << ": テーブルがありません\n";
+        ++problems;
+      }
+    for (const QString& t : sortedTables(loc)) {
+      const db::TableDef* expected = alias == QLatin1String("LUMERA") && t.startsWith(QLatin1String("D_項目"))
+                                         ? Schemas::Find(t)
+                                         : expectedStructure(t);
+      const QStringList p = loc.check(t, expected);
+      ++checked;
+      for (const QString& line : p) {
+        out() << alias << '/' << t << ": " << line << '\n';
+        ++problems;
+      }
+    }
+  }
+  out() << checked << " テーブルを確認しました。問題: " << problems << " 件\n";
+  return problems == 0 ? 0 : 1;
+}
+
+const bool registered =
+    lumeractl::Register("init",
+                        "lumeractl init [--demo] [ROOT]   create an installation (default ROOT: $LUMERA_HOME or\n"
+                        "                                 ~/.local/share/lumera); never destroys data",
+                        cmdInit) &&
+    lumeractl::Register("tables", "lumeractl tables ALIAS           list the tables of a location with their row counts",
+                        cmdTables) &&
+    lumeractl::Register("check", "lumeractl check                  check every table of LUMERA and LUMERA_KANGO", cmdCheck);
+
+}  // namespace
