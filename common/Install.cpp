@@ -20,6 +20,7 @@
 #include "platform/text/sjis.h"
 
 static void initDemoResource() { Q_INIT_RESOURCE(demo); }
+static void initReportResource() { Q_INIT_RESOURCE(reports); }
 
 namespace lumera {
 
@@ -241,6 +242,18 @@ int CreateInstallation(const QString& RootIn, bool Demo, QString* ErrMsg, QStrin
       return -1;
     }
     if (Log) *Log << QStringLiteral("エイリアス %1 = %2").arg(a.first, a.second);
+  }
+  // Report layouts go to the program folder; a layout the ward has adjusted is never replaced.
+  initReportResource();
+  const QString pg = root + QStringLiteral("/Pg/");
+  for (const QString& name : QDir(QStringLiteral(":/reports")).entryList(QDir::Files)) {
+    if (QFileInfo::exists(pg + name)) continue;
+    if (!QFile::copy(QStringLiteral(":/reports/") + name, pg + name)) {
+      if (ErrMsg) *ErrMsg = QStringLiteral("帳票レイアウトをコピーできません: %1").arg(pg + name);
+      return -1;
+    }
+    QFile::setPermissions(pg + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (Log) *Log << QStringLiteral("帳票レイアウト: %1").arg(pg + name);
   }
   try {
     createTables(db::Location(root + QStringLiteral("/Data")), Schemas::MasterLocationTables(), Log);
