@@ -382,6 +382,11 @@ QStringList Location::tables() const {
   return out;
 }
 
+OpenTable Location::open(const QString& table, bool exclusive) const {
+  if (filePath(table).isEmpty()) missing(dir_, table);
+  return OpenTable(exclusive ? TableLock::exclusive(dir_, table) : TableLock::shared(dir_, table));
+}
+
 void Location::create(const TableDef& def) const {
   checkName(def.name);
   if (!QFileInfo(dir_).isDir()) throw Error(QStringLiteral("フォルダがありません: %1").arg(dir_));

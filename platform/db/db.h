@@ -77,6 +77,21 @@ class Rows {
   QVariant value(int row, int column) const { return data.at(row).at(column); }
 };
 
+class TableLock;
+
+// A table held open by this program: shared (others may read and write it, but not pack,
+// replace or delete it) or exclusive (nobody else may use it). Closed when it goes out of scope.
+class OpenTable {
+ public:
+  OpenTable() = default;
+  explicit OpenTable(std::shared_ptr<TableLock> lock) : lock_(std::move(lock)) {}
+  bool isOpen() const { return lock_ != nullptr; }
+  void close() { lock_.reset(); }
+
+ private:
+  std::shared_ptr<TableLock> lock_;
+};
+
 class Location {
  public:
   Location() = default;
@@ -89,6 +104,10 @@ class Location {
   bool exists(const QString& table) const { return !filePath(table).isEmpty(); }
   // Names (without extension) of every table of the location, as they are on disk.
   QStringList tables() const;
+
+  // Opens an existing table, shared or exclusively; fails at once (naming the table) when another
+  // program's use stands in the way.
+  OpenTable open(const QString& table, bool exclusive = false) const;
 
   // Creates an empty table; fails when one of that name exists.
   void create(const TableDef& def) const;

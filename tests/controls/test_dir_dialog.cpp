@@ -39,6 +39,11 @@ bool run(TDirDialog& dd, Seen* seen, const std::function<void(QFileDialog*)>& ac
           if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) seen->okText = b->text();
       act(dlg);
     });
+    // A dialog that did not take the action must fail the test, not hang it.
+    QTimer::singleShot(10000, dlg, [dlg] {
+      ADD_FAILURE() << "the folder dialog was still open after 10 s";
+      dlg->reject();
+    });
   });
   const bool ok = dd.Execute();
   QObject::disconnect(c);

@@ -200,13 +200,17 @@ TEST(Engine, BrokenAndMissingTablesAreReportedPlainly) {
 // Between real processes
 
 LUMERA_CHILD_MODE("hold-table", [](const QStringList& a) {
-  Connection c{Location(a[0])};
-  Transaction tx(c);
-  c.query("SELECT count(*) FROM " + a[1]);
-  fputs("ready\n", stdout);
-  fflush(stdout);
-  QThread::sleep(30);
-  return 0;
+  try {
+    Connection c{Location(a[0])};
+    Transaction tx(c);
+    c.query("SELECT count(*) FROM " + a[1]);
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    QThread::sleep(30);
+    return 0;
+  } catch (const Error&) {
+    return 3;  // the table could not be had
+  }
 });
 
 TEST(Engine, PackAndReplaceAreRefusedWhileAnotherProgramHoldsTheTable) {
@@ -225,7 +229,16 @@ TEST(Engine, PackAndReplaceAreRefusedWhileAnotherProgramHoldsTheTable) {
   EXPECT_THROW(f.loc.replace("T_sample", f.loc, "T_src"), Error);
   EXPECT_THROW(f.loc.remove("T_sample"), Error);
   EXPECT_TRUE(f.loc.exists("T_sample"));
+  EXPECT_THROW(f.loc.open("T_sample", true), Error);
+  EXPECT_TRUE(f.loc.open("T_sample").isOpen());  // sharing is fine
   EXPECT_NO_THROW(f.loc.pack("T_src"));  // other tables are free
+  {
+    // This program's own exclusive hold keeps the other program out too.
+    OpenTable held = f.loc.open("T_src", true);
+    auto other = test::startChild("hold-table", {f.tmp.path(), "T_src"});
+    ASSERT_TRUE(other->waitForFinished(15000));
+    EXPECT_EQ(other->exitCode(), 3);
+  }
   child->kill();
   child->waitForFinished();
   EXPECT_NO_THROW(f.loc.pack("T_sample"));
