@@ -60,6 +60,16 @@ int TLMCKanja::NewKanja() {
 }
 
 int TLMCKanja::SaveKanja() {
+  // A birthday text that is not a date would otherwise be stored as no birthday at all.
+  QVariant birth;
+  if (!birthDay_.isEmpty()) {
+    const QDate d = QDate::fromString(birthDay_, QStringLiteral("yyyy/M/d"));
+    if (!d.isValid()) {
+      ErrMsg = QStringLiteral("生年月日が正しくありません：") + birthDay_;
+      return -1;
+    }
+    birth = d;
+  }
   try {
     db::Transaction tx(*conn_);
     QVariant sex;  // not edited by the programs: kept as it was
@@ -74,10 +84,9 @@ int TLMCKanja::SaveKanja() {
       if (!r.isEmpty()) sex = r.value(0, 0);
       conn_->exec(QStringLiteral("DELETE FROM \"M_患者情報\" WHERE \"患者番号\" = ?"), {kanjaCD_});
     }
-    const QDate birth = QDate::fromString(birthDay_, QStringLiteral("yyyy/MM/dd"));
     conn_->exec(QStringLiteral("INSERT INTO \"M_患者情報\" (\"患者番号\", \"氏名\", \"カナ氏名\", \"性別\", \"生年月日\", "
                                "\"担当医師\", \"担当看護師\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {kanjaCD_, shimei_, kana_, sex, birth.isValid() ? QVariant(birth) : QVariant(), doctor_, nurse_});
+                {kanjaCD_, shimei_, kana_, sex, birth, doctor_, nurse_});
     tx.commit();
     return 0;
   } catch (const db::Error& e) {

@@ -23,7 +23,7 @@ class TLMCKanja {
   void SetKanjaCD(const QString& v) { kanjaCD_ = v; }
   void SetShimei(const QString& v) { shimei_ = v; }
   void SetKana(const QString& v) { kana_ = v; }
-  // "yyyy/mm/dd"; an empty text means no birthday.
+  // "yyyy/mm/dd"; an empty text means no birthday. SaveKanja refuses a text that is no date.
   void SetBirthDay(const QString& v) { birthDay_ = v; }
   void SetDoctor(const QString& v) { doctor_ = v; }
   void SetNurse(const QString& v) { nurse_ = v; }

@@ -1,0 +1,427 @@
+// The patient program's windows: the list window in both modes, the input window, and the
+// selection handshake seen from the patient program's side of the channel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "common/InterProcText.h"
+#include "common/dbKanaedit.h"
+#include "common/dbgridSC.h"
+#include "platform/ui/dialogs.h"
+#include "rosterly/KanjaInp.h"
+#include "rosterly/LM_KanjaList.h"
+#include "rosterly/MainKanjaMaintenance.h"
+#include "tests/rosterly/rosterly_testing.h"
+#include "tests/support/testenv.h"
+#include "tests/sys/shell_testing.h"
+
+using namespace lumera;
+using test::addPatient;
+using test::patientRow;
+using test::patientTable;
+using test::str;
+using ui::Answer;
+using ui::MsgKind;
+
+namespace {
+
+const QStringList kNormal{"rosterly"};
+const QStringList kSelect{"rosterly", "SEL"};
+
+// Shows a window and makes it the active one, so that focus moves as it does for a user.
+void showActive(QWidget& w) {
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Runs fn on the input window as soon as the main window has opened it.
+void onInputWindow(std::function<void(TFormKanjaInput&)> fn) {
+  QTimer::singleShot(0, [fn] {
+    auto* input = qobject_cast<TFormKanjaInput*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(input);
+    fn(*input);
+    if (input->isVisible()) input->reject();
+  });
+}
+
+void typeInto(QLineEdit* e, const QString& text) {
+  e->setFocus(Qt::TabFocusReason);
+  e->selectAll();
+  QInputMethodEvent ime;
+  ime.setCommitString(text);
+  QApplication::sendEvent(e, &ime);
+}
+
+}  // namespace
+
+class RosterlyWindows : public ::testing::Test {
+ protected:
+  explicit RosterlyWindows(bool demo = true) : inst_(demo) {}
+  void SetUp() override {
+    ASSERT_TRUE(inst_.ok()) << str(inst_.error());
+    bin_.addRecorder("lumera");
+  }
+  QString channelText() { return reader_.Text(); }
+
+  test::PrivateRuntime rt_;
+  test::TempInstall inst_;
+  test::StandInFolder bin_;
+  ui::ScriptedDialogs dialogs_;
+  db::Connection conn_{db::Location(inst_.dataDir())};
+  TInterProcText reader_;
+};
+
+class RosterlyEmpty : public RosterlyWindows {
+ protected:
+  RosterlyEmpty() : RosterlyWindows(false) {}
+};
+
+TEST_F(RosterlyWindows, NormalAndSelectionLook) {
+  const struct {
+    QStringList args;
+    const char *title, *caption;
+    bool selectionPanel;
+    QPushButton* TK_main::*defaultButton;
+    QColor colour;
+  } cases[] = {
+      {kNormal, "患者マスタメンテナンス", "Lumera 患者マスタメンテナンス", false, &TK_main::BitBtnModify,
+       QApplication::palette().color(QPalette::ToolTipBase)},
+      {kSelect, "看護計画作成 患者選択", "Lumera 看護計画作成 患者選択", true, &TK_main::BitBtnSelect,
+       QColor(219, 252, 218)},
+      // The word counts only when spelt exactly.
+      {{"rosterly", "sel"}, "患者マスタメンテナンス", "Lumera 患者マスタメンテナンス", false, &TK_main::BitBtnModify,
+       QApplication::palette().color(QPalette::ToolTipBase)},
+  };
+  for (const auto& c : cases) {
+    TK_main w(c.args);
+    w.show();
+    const std::string mode = str(c.args.join(' '));
+    EXPECT_EQ(str(w.LabelTitle->text()), c.title) << mode;
+    EXPECT_EQ(str(w.windowTitle()), c.caption) << mode;
+    EXPECT_EQ(w.GroupBoxKanjaSelect->isVisible(), c.selectionPanel) << mode;
+    EXPECT_EQ(w.BitBtnSelect->isVisible(), c.selectionPanel) << mode;
+    EXPECT_EQ(w.BitBtnCancel->isVisible(), c.selectionPanel) << mode;
+    EXPECT_EQ(w.BitBtnEnd->isVisible(), !c.selectionPanel) << mode;
+    EXPECT_TRUE((w.*c.defaultButton)->isDefault()) << mode;
+    EXPECT_EQ(w.BitBtnModify->isDefault(), !c.selectionPanel) << mode;
+    EXPECT_EQ(w.palette().color(QPalette::Window), c.colour) << mode;
+    // New and modify stay in both modes; the printed list is not there yet.
+    EXPECT_TRUE(w.BitBtnNew->isVisible() && w.BitBtnModify->isVisible()) << mode;
+    EXPECT_FALSE(w.BitBtnPrint->isVisible()) << mode;
+    EXPECT_EQ(w.List()->RecordCount(), 5) << mode;
+    EXPECT_EQ(str(w.EditSortBtn->text()), "BitBtnSortKanjaNO") << mode;
+  }
+  EXPECT_TRUE(dialogs_.shown().isEmpty()) << str(dialogs_.texts().join('\n'));
+}
+
+TEST_F(RosterlyWindows, GridShowsTheListColumnsAndEnterMovesToTheNextColumn) {
+  TK_main w(kNormal);
+  showActive(w);
+  TKanjaListModel* m = w.List()->model();
+  QStringList shown;
+  for (int v = 0; v < m->columnCount(); ++v) {
+    const int col = w.DBGrid1->horizontalHeader()->logicalIndex(v);
+    if (!w.DBGrid1->isColumnHidden(col)) shown << m->headerData(col, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(str(shown.join(',')), "患者番号,氏名,カナ氏名,生年月日,担当医師,担当看護師");
+  EXPECT_EQ(str(m->data(m->index(0, m->fieldColumn("生年月日_和暦"))).toString()), "昭33/04/12");
+
+  // From カナ氏名 the hidden 性別 is passed over.
+  w.DBGrid1->setFocus();
+  w.DBGrid1->setCurrentIndex(m->index(1, m->fieldColumn("カナ氏名")));
+  QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+  EXPECT_EQ(w.DBGrid1->currentIndex().column(), m->fieldColumn("生年月日_和暦"));
+  EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
+  EXPECT_EQ(w.List()->CurrentRow(), 1);
+  EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(RosterlyWindows, ChoosingAPatientWritesItsNumberToTheChannel) {
+  TK_main w(kSelect);
+  w.show();
+  w.List()->LocateKanja("0001003");
+
+  // No: the program stays and the channel stays empty.
+  dialogs_.answerNext(Answer::No);
+  w.BitBtnSelect->click();
+  ASSERT_EQ(dialogs_.shown().size(), 1);
+  EXPECT_EQ(dialogs_.shown()[0].kind, MsgKind::Confirmation);
+  EXPECT_EQ(str(dialogs_.lastText()), "下記の患者を選択しました。よろしいですか？\r\r【0001003:鈴木 一郎】");
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(str(channelText()), "");
+
+  // Yes (a double-click asks the same): the number is handed over and the program ends.
+  dialogs_.answerNext(Answer::Yes);
+  w.DBGrid1DblClick();
+  EXPECT_EQ(dialogs_.shown().size(), 2);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(str(channelText()), "0001003\r\n");
+  // The plan program is waiting: the launcher is not started.
+  EXPECT_TRUE(bin_.markerLines().isEmpty());
+}
+
+TEST_F(RosterlyWindows, ClosingTheSelectionHandsBackNothing) {
+  TK_main w(kSelect);
+  w.show();
+  reader_.SetText("0001005");  // whatever the region held before
+  w.BitBtnCancel->click();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(str(channelText()), "");
+  EXPECT_TRUE(dialogs_.shown().isEmpty());
+  EXPECT_TRUE(bin_.markerLines().isEmpty());
+}
+
+TEST_F(RosterlyWindows, EndInNormalModeStartsTheLauncher) {
+  TK_main w(kNormal);
+  w.show();
+  w.BitBtnEnd->click();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(bin_.waitForMarker(), QStringList{"lumera|0|"});
+  EXPECT_EQ(str(channelText()), "");
+  EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(RosterlyEmpty, SelectionWithAnEmptyListOffersNothingToChoose) {
+  TK_main w(kSelect);
+  w.show();
+  EXPECT_EQ(w.List()->RecordCount(), 0);
+  EXPECT_FALSE(w.BitBtnSelect->isEnabled());
+  EXPECT_FALSE(w.BitBtnModify->isEnabled());
+  EXPECT_TRUE(w.BitBtnNew->isEnabled());
+  w.DBGrid1DblClick();
+  EXPECT_TRUE(dialogs_.shown().isEmpty());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(str(channelText()), "");
+}
+
+TEST_F(RosterlyWindows, NewPatientIsShownInTheLastOrderAndBecomesCurrent) {
+  TK_main w(kNormal);
+  w.show();
+  w.BitBtnSortKana->click();
+  EXPECT_EQ(str(w.EditSortBtn->text()), "BitBtnSortKana");
+
+  onInputWindow([](TFormKanjaInput& in) {
+    typeInto(in.DBEditKanjaCD, "0000999");
+    typeInto(in.DBEditKana, "ｽｽﾞｷ ｼﾞﾛｳ");
+    typeInto(in.DBEditShimei, "鈴木 次郎");
+    in.SetEraIndex(3);
+    typeInto(in.nen, "07");
+    typeInto(in.tuki, "03");
+    typeInto(in.hi, "05");
+    in.BitBtnUpdate->click();
+  });
+  w.BitBtnNew->click();
+
+  EXPECT_EQ(str(dialogs_.texts().join('|')), "この患者データを更新してもよろしいですか？|更新しました");
+  EXPECT_EQ(str(w.List()->CurrentStatement()), str(TLMCKanjaList::Q_KanjaListByKana));
+  // ｻﾄｳ, ｽｽﾞｷ ｲﾁﾛｳ, then the new one: in number order it would come first.
+  EXPECT_EQ(w.List()->CurrentRow(), 2);
+  EXPECT_EQ(str(w.List()->CurrentText("患者番号")), "0000999");
+  EXPECT_EQ(str(w.List()->CurrentText("生年月日_和暦")), "平07/03/05");
+  EXPECT_TRUE(w.BitBtnModify->isEnabled());
+}
+
+TEST_F(RosterlyWindows, ModifyShowsTheStoredBirthdayAndSavingUnchangedKeepsTheRow) {
+  addPatient(conn_, {"0002000", "平成 花子", "ﾍｲｾｲ ﾊﾅｺ", "女", QDate(1995, 3, 5), "中村 誠", "加藤 舞"});
+  const QString before = patientTable(conn_);
+  TFormKanjaInput in(nullptr, "0002000");
+  showActive(in);
+  EXPECT_EQ(str(in.windowTitle()), "Lumera 患者情報 修正・削除");
+  EXPECT_EQ(str(in.LabelTitle->text()), "患者情報 修正・削除");
+  EXPECT_TRUE(in.BitBtnDel->isVisible());
+  EXPECT_TRUE(in.DBEditKanjaCD->isReadOnly());
+  EXPECT_EQ(QApplication::focusWidget(), in.DBEditKana);
+  EXPECT_EQ(str(in.EraButton(in.EraIndex())->text()), "平成");
+  EXPECT_EQ(str(in.nen->text() + in.tuki->text() + in.hi->text()), "070305");
+  EXPECT_EQ(str(in.DBEditShimei->text()), "平成 花子");
+
+  in.BitBtnUpdate->click();
+  EXPECT_EQ(str(dialogs_.texts().join('|')), "この患者データを更新してもよろしいですか？|更新しました");
+  EXPECT_EQ(in.result(), QDialog::Accepted);
+  EXPECT_EQ(str(in.KanjaCD()), "0002000");
+  EXPECT_EQ(str(patientTable(conn_)), str(before));
+}
+
+TEST_F(RosterlyWindows, DeleteAsksFirstAndRemovesOnlyThatPatient) {
+  TFormKanjaInput in(nullptr, "0001005");
+  in.show();
+  const QString before = patientTable(conn_);
+  dialogs_.answerNext(Answer::No);
+  in.BitBtnDel->click();
+  EXPECT_EQ(str(patientTable(conn_)), str(before));
+  EXPECT_TRUE(in.isVisible());
+
+  in.BitBtnDel->click();
+  EXPECT_EQ(str(dialogs_.texts().join('|')),
+            "この患者のデータを削除してもよろしいですか？|この患者のデータを削除してもよろしいですか？|削除しました");
+  EXPECT_FALSE(in.isVisible());
+  EXPECT_EQ(patientRow(conn_, "0001005").size(), 0);
+  EXPECT_EQ(conn_.query("SELECT COUNT(*) FROM \"M_患者情報\"").value(0, 0).toInt(), 4);
+}
+
+TEST_F(RosterlyWindows, MonthAndDayBoxesAreSetRightWhenLeft) {
+  TFormKanjaInput in(nullptr);
+  showActive(in);
+  EXPECT_EQ(str(in.windowTitle()), "Lumera 患者情報 新規");
+  EXPECT_FALSE(in.BitBtnDel->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), in.DBEditKanjaCD);
+  EXPECT_EQ(str(in.EraButton(in.EraIndex())->text()), "昭和");
+  const struct {
+    QLineEdit* TFormKanjaInput::*box;
+    const char *typed, *left;
+  } cases[] = {
+      {&TFormKanjaInput::nen, "7", "07"},   {&TFormKanjaInput::nen, "45", "45"},
+      {&TFormKanjaInput::tuki, "1", "01"},  {&TFormKanjaInput::tuki, "12", "12"},
+      {&TFormKanjaInput::tuki, "13", ""},   {&TFormKanjaInput::tuki, "00", ""},
+      {&TFormKanjaInput::tuki, "0", ""},    {&TFormKanjaInput::tuki, "1a", ""},
+      {&TFormKanjaInput::hi, "3", "03"},    {&TFormKanjaInput::hi, "31", "31"},
+      {&TFormKanjaInput::hi, "32", ""},     {&TFormKanjaInput::hi, "00", ""},
+      {&TFormKanjaInput::hi, "4", "04"},
+  };
+  for (const auto& c : cases) {
+    QLineEdit* box = in.*c.box;
+    typeInto(box, QString::fromUtf8(c.typed));
+    in.DBEditDoctor->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(str(box->text()), c.left) << str(box->objectName()) << " " << c.typed;
+  }
+  // Only two characters fit.
+  typeInto(in.nen, "123");
+  EXPECT_EQ(str(in.nen->text()), "12");
+  EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(RosterlyWindows, ValidationStopsAtTheFirstFaultWithItsMessageAndFocus) {
+  struct Case {
+    const char *cd, *name, *kana;
+    int era;
+    const char *year, *month, *day;
+    const char* message;
+  };
+  using F = TFormKanjaInput;
+  const Case cases[] = {
+      {"", "", "", -1, "", "", "", "患者番号を入力してください"},
+      {"a0001", "名", "ﾒｲ", 3, "07", "03", "05", "患者番号は数字のみ入力可能です"},
+      {"00010a01", "名", "ﾒｲ", 3, "07", "03", "05", "患者番号は数字のみ入力可能です"},
+      {"123456789a", "名", "ﾒｲ", 3, "07", "03", "05", "患者番号は数字のみ入力可能です"},
+      {"12 45", "名", "ﾒｲ", 3, "07", "03", "05", "患者番号は数字のみ入力可能です"},
+      {"0003000", "", "ﾒｲ", 3, "07", "03", "05", "患者氏名を入力してください"},
+      {"0003000", "名", "", 3, "07", "03", "05", "カナ氏名を入力してください"},
+      {"0003000", "名", "ﾒｲ", -1, "07", "03", "05", "生年月日：正しい年号を入力してください"},
+      {"0003000", "名", "ﾒｲ", 3, "", "03", "05", "生年月日：正しい年を入力してください"},
+      {"0003000", "名", "ﾒｲ", 3, "07", "", "05", "生年月日：正しい月を入力してください"},
+      {"0003000", "名", "ﾒｲ", 3, "07", "03", "", "生年月日：正しい日を入力してください"},
+      {"0003000", "名", "ﾒｲ", 3, "01", "02", "30", "正しい日付を入力してください"},
+      {"0003000", "名", "ﾒｲ", 4, "01", "04", "30", "正しい日付を入力してください"},
+  };
+  // Where each message puts the focus.
+  auto focusFor = [](F& in, const QString& m) -> QWidget* {
+    if (m.startsWith("患者番号")) return in.DBEditKanjaCD;
+    if (m.startsWith("患者氏名")) return in.DBEditShimei;
+    if (m.startsWith("カナ")) return in.DBEditKana;
+    if (m.contains("年号")) return in.EraButton(0);
+    if (m.contains("正しい月")) return in.tuki;
+    if (m.contains("正しい日を")) return in.hi;
+    return in.nen;
+  };
+  const QString before = patientTable(conn_);
+  for (const Case& c : cases) {
+    F in(nullptr);
+    showActive(in);
+    dialogs_.clear();
+    typeInto(in.DBEditKanjaCD, QString::fromUtf8(c.cd));
+    typeInto(in.DBEditShimei, QString::fromUtf8(c.name));
+    typeInto(in.DBEditKana, QString::fromUtf8(c.kana));
+    in.SetEraIndex(c.era);
+    typeInto(in.nen, QString::fromUtf8(c.year));
+    typeInto(in.tuki, QString::fromUtf8(c.month));
+    typeInto(in.hi, QString::fromUtf8(c.day));
+    in.DBEditNurse->setFocus(Qt::TabFocusReason);
+    in.BitBtnUpdate->click();
+    ASSERT_EQ(dialogs_.shown().size(), 1) << c.message;
+    EXPECT_EQ(dialogs_.shown()[0].kind, MsgKind::Error) << c.message;
+    EXPECT_EQ(str(dialogs_.lastText()), c.message) << c.cd;
+    EXPECT_EQ(QApplication::focusWidget(), focusFor(in, QString::fromUtf8(c.message))) << c.message;
+    EXPECT_TRUE(in.isVisible()) << c.message;
+  }
+  EXPECT_EQ(str(patientTable(conn_)), str(before));
+}
+
+TEST_F(RosterlyWindows, TenDigitNumberIsSavedAndATakenOneIsRefused) {
+  const struct {
+    const char* cd;
+    const char* messages;
+    bool saved;
+  } cases[] = {
+      {"1234567890", "この患者データを更新してもよろしいですか？|更新しました", true},
+      {"0001001",
+       "この患者データを更新してもよろしいですか？|更新エラー：この患者番号はすでに使われています:0001001", false},
+  };
+  for (const auto& c : cases) {
+    const QString before = patientTable(conn_);
+    dialogs_.clear();
+    TFormKanjaInput in(nullptr);
+    in.show();
+    typeInto(in.DBEditKanjaCD, c.cd);
+    typeInto(in.DBEditKana, "ﾃｽﾄ");
+    typeInto(in.DBEditShimei, "試験 太郎");
+    in.SetEraIndex(3);
+    typeInto(in.nen, "01");
+    typeInto(in.tuki, "02");
+    typeInto(in.hi, "28");
+    typeInto(in.DBEditDoctor, "医師");
+    typeInto(in.DBEditNurse, "看護師");
+    in.BitBtnUpdate->click();
+    EXPECT_EQ(str(dialogs_.texts().join('|')), c.messages) << c.cd;
+    EXPECT_EQ(in.isVisible(), !c.saved) << c.cd;
+    if (c.saved) {
+      EXPECT_EQ(str(in.KanjaCD()), c.cd);
+      const db::Rows r = patientRow(conn_, c.cd);
+      ASSERT_EQ(r.size(), 1);
+      EXPECT_EQ(r.value(0, "生年月日").toDate(), QDate(1989, 2, 28));
+      EXPECT_EQ(str(r.value(0, "担当看護師").toString()), "看護師");
+    } else {
+      EXPECT_EQ(str(in.KanjaCD()), "");
+      EXPECT_EQ(str(patientTable(conn_)), str(before));
+    }
+  }
+}
+
+TEST_F(RosterlyWindows, EnterMovesOnInsteadOfSaving) {
+  TFormKanjaInput in(nullptr);
+  showActive(in);
+  typeInto(in.DBEditKanjaCD, "0004000");
+  QTest::keyClick(in.DBEditKanjaCD, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), in.DBEditKana);
+  in.BitBtnUpdate->setFocus();
+  QTest::keyClick(in.BitBtnUpdate, Qt::Key_Enter);
+  EXPECT_EQ(QApplication::focusWidget(), in.BitBtnDel->isVisible() ? static_cast<QWidget*>(in.BitBtnDel)
+                                                                    : static_cast<QWidget*>(in.BitBtn3));
+  EXPECT_TRUE(dialogs_.shown().isEmpty());
+  EXPECT_TRUE(in.isVisible());
+}
+
+TEST_F(RosterlyWindows, NameFieldsKeepToTheirByteSize) {
+  TFormKanjaInput in(nullptr);
+  in.show();
+  // 50 bytes: 25 full-width characters; a conversion that does not fit is cut, not lost.
+  typeInto(in.DBEditShimei, QString(24, QChar(0x5C71)));
+  in.DBEditShimei->end(false);
+  QInputMethodEvent ime;
+  ime.setCommitString(QStringLiteral("田中"));
+  QApplication::sendEvent(in.DBEditShimei, &ime);
+  EXPECT_EQ(str(in.DBEditShimei->text()), str(QString(24, QChar(0x5C71)) + QStringLiteral("田")));
+  typeInto(in.DBEditKanjaCD, "123456789012");
+  EXPECT_EQ(str(in.DBEditKanjaCD->text()), "1234567890");
+}
