@@ -2,11 +2,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +18,8 @@
 
 #include "common/ConstDef.h"
 #include "common/LaunchProtocol.h"
+#include "lumera/ExitMaintenance.h"
+#include "lumera/FormStay.h"
 #include "lumera/MainMasterCtrl.h"
 #include "lumera/MenuArt.h"
 #include "lumera/MenuWidgets.h"
@@ -43,6 +48,25 @@ class TBackdrop : public QWidget {
     QPainter p(this);
     launcher::paintBackdrop(p, rect());
   }
+};
+
+// The exit maintenance on screen: the progress window and the message boxes.
+class TExitView : public TExitMaintenanceView {
+ public:
+  TExitView(QWidget* menu, TFStay* stay) : menu_(menu), stay_(stay) {}
+  void Progress(int Position) override {
+    if (stay_) {
+      stay_->ProgressBar1->setValue(Position);
+      stay_->repaint();
+    }
+    QCoreApplication::processEvents();
+  }
+  void ErrorBox(const QString& Text) override { ui::Dialogs::error(menu_, Text); }
+  void PlainBox(const QString& Text) override { ui::Dialogs::plain(menu_, Text); }
+
+ private:
+  QWidget* menu_;
+  QPointer<TFStay> stay_;
 };
 
 // The logo: the suite's mark, its name and what it is.
@@ -286,7 +310,32 @@ void Tmenu_form::BitBtnPlankeepMClick() {
     show();
 }
 
-void Tmenu_form::BitBtnEndClick() { close(); }
+void Tmenu_form::BitBtnEndClick() {
+  // The housekeeping runs once, before the launcher ends; it cannot be cancelled, and whatever
+  // it reports, the launcher ends afterwards.
+  // The progress window lets pending events through; the menu takes no clicks meanwhile.
+  centralWidget()->setEnabled(false);
+  menuBar()->setEnabled(false);
+  QPointer<TFStay> stay = new TFStay(this);
+  try {
+    stay->L_msg->setText(TExitMaintenance::ProgressText());
+    stay->ProgressBar1->setRange(0, 7);
+    // Wide enough for the message on one line; below the middle of the menu, so that a message
+    // box (centred on the menu) leaves it in sight.
+    stay->setMinimumWidth(stay->L_msg->fontMetrics().horizontalAdvance(TExitMaintenance::ProgressText()) + 60);
+    stay->adjustSize();
+    stay->move(frameGeometry().center() + QPoint(-stay->width() / 2, height() / 4 - stay->height() / 2));
+    stay->show();
+    stay->repaint();
+    TExitView view(this, stay);
+    TExitMaintenance maintenance(view);
+    maintenance.Run();
+  } catch (const std::exception& ex) {
+    ui::Dialogs::error(this, QString::fromUtf8(ex.what()));
+  }
+  delete stay;
+  close();
+}
 
 void Tmenu_form::About1Click() {
   TAboutBox box(this);

@@ -1,0 +1,151 @@
+#include "common/LM_KKBKUP.h"
+
+#include <QStringList>
+
+#include <memory>
+
+#include "common/CommonFunc.h"
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
+#include "common/LMKangoRizirer.h"
+#include "platform/db/db.h"
+
+namespace lumera {
+
+namespace {
+
+QStringList splitIDs(const QString& TableIDs) {
+  QStringList ids;
+  for (const QString& s : TableIDs.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString id = s.trimmed();
+    if (!id.isEmpty()) ids << id;
+  }
+  return ids;
+}
+
+QStringList planTables(const QString& TableID) {
+  return {MakeTableNameH(TableID), MakeTableNameD(TableID), MakeTableNameR(TableID), MakeTableNameC(TableID)};
+}
+
+}  // namespace
+
+TLMCKKBKUP::TLMCKKBKUP() = default;
+
+int TLMCKKBKUP::setBackupAlias(const QString& Folder) {
+  QString err;
+  if (SetAliasPath(ConstDef::kAliasBkup, Folder, err) != 0) {
+    ErrMsg = QStringLiteral("AddAliasForBKUP/") + err;
+    return -1;
+  }
+  return 0;
+}
+
+int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder) {
+  ErrMsg.clear();
+  if (setBackupAlias(Folder) != 0) return -1;
+  db::Location org, bkup;
+  try {
+    org = AliasLocation(ConstDef::kAliasKango);
+    bkup = AliasLocation(ConstDef::kAliasBkup);
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  for (const QString& id : splitIDs(TableIDs)) {
+    try {
+      for (const QString& table : planTables(id)) bkup.replace(table, org, table);
+    } catch (const db::Error& e) {
+      ErrMsg = QStringLiteral("パスID ") + id + QStringLiteral(" でエラー発生") + QStringLiteral("\n\n(") +
+               e.message() + QLatin1Char(')');
+      // A plan is useful in the backup only with all four of its tables.
+      const QString failure = ErrMsg;
+      if (DeleteBackupPlan(id) != 0)
+        ErrMsg = failure + QStringLiteral("\n\n(不完全テーブルの削除エラー:") + ErrMsg + QLatin1Char(')');
+      else
+        ErrMsg = failure;
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int TLMCKKBKUP::DeleteBackupPlan(const QString& TableID) {
+  try {
+    AliasLocation(ConstDef::kAliasBkup).remove(planTables(TableID));
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMCKKBKUP::RestorePlanTables(const QString& TableIDs, const QString& Folder) {
+  return restore(TableIDs, Folder, false);
+}
+
+int TLMCKKBKUP::RestorePlanTablesAsNew(const QString& TableIDs, const QString& Folder) {
+  return restore(TableIDs, Folder, true);
+}
+
+int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asNew) {
+  ErrMsg.clear();
+  if (setBackupAlias(Folder) != 0) return -1;
+  try {
+    const db::Location org = AliasLocation(ConstDef::kAliasKango);
+    const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    std::unique_ptr<TLMKK> kk;
+    if (asNew) kk = std::make_unique<TLMKK>();
+    for (const QString& id : splitIDs(TableIDs)) {
+      QString target = id;
+      if (asNew) {
+        const QString kanjaCD = KanjaCDFromTableID(id);
+        const int n = kk->GetMaxTableNo(kanjaCD);
+        if (n <= 0) {
+          ErrMsg = QStringLiteral("新規テーブル連番取得エラー:") + kanjaCD;
+          return -1;
+        }
+        target = MakeTableID(kanjaCD, QString::number(n + 1));
+      }
+      const QStringList from = planTables(id);
+      const QStringList to = planTables(target);
+      // A plan missing one of its tables in the backup would leave the live plan half replaced
+      // (or a new plan that cannot be opened): refuse it before anything is copied.
+      for (const QString& t : from)
+        if (!bkup.exists(t))
+          throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
+      for (int i = 0; i < from.size(); ++i) org.replace(to[i], bkup, from[i]);
+    }
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+namespace {
+
+int runPlans(int (TLMCKKBKUP::*op)(const QString&, const QString&), const QStringList& TableIDs,
+             const QString& Folder, QString& ErrMsg) {
+  TLMCKKBKUP bk;
+  if ((bk.*op)(TableIDs.join(QLatin1Char(',')), Folder) != 0) {
+    ErrMsg = bk.ErrMsg;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int KKBackupPlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg) {
+  return runPlans(&TLMCKKBKUP::BackupPlanTables, TableIDs, Folder, ErrMsg);
+}
+
+int KKRestorePlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg) {
+  return runPlans(&TLMCKKBKUP::RestorePlanTables, TableIDs, Folder, ErrMsg);
+}
+
+int KKRestorePlansAsNew(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg) {
+  return runPlans(&TLMCKKBKUP::RestorePlanTablesAsNew, TableIDs, Folder, ErrMsg);
+}
+
+}  // namespace lumera

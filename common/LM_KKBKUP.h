@@ -1,0 +1,39 @@
+#pragma once
+// Plan backup: the four tables of chosen plans copied into a folder, and copied back under the
+// same identity or under a new serial of the same patient.
+//
+// Identities are passed as one comma-separated list ("0000012_1,0000012_3"), the form in which
+// the plan list hands over the ticked plans.
+#include <QString>
+#include <QStringList>
+
+namespace lumera {
+
+class TLMCKKBKUP {
+ public:
+  TLMCKKBKUP();
+
+  // Copies the header, day, row and cell tables of each plan into Folder. At the first failure
+  // the failing plan's tables are taken out of Folder again; plans copied before it stay.
+  int BackupPlanTables(const QString& TableIDs, const QString& Folder);
+  // Copies each plan's four tables from Folder over the live plan of the same identity.
+  int RestorePlanTables(const QString& TableIDs, const QString& Folder);
+  // The same, each plan under the next free serial of its patient.
+  int RestorePlanTablesAsNew(const QString& TableIDs, const QString& Folder);
+  // Deletes the plan's tables from the backup folder (alias LUMERA_BKUP) where they exist.
+  int DeleteBackupPlan(const QString& TableID);
+
+  QString ErrMsg;
+
+ private:
+  int setBackupAlias(const QString& Folder);
+  int restore(const QString& TableIDs, const QString& Folder, bool asNew);
+};
+
+// One call each for a module that keeps its own error text (the plan list): the ids are joined
+// with commas, and on failure the plan backup module's text goes to ErrMsg.
+int KKBackupPlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg);
+int KKRestorePlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg);
+int KKRestorePlansAsNew(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg);
+
+}  // namespace lumera

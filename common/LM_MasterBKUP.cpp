@@ -1,0 +1,148 @@
+#include "common/LM_MasterBKUP.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
+#include "platform/db/db.h"
+
+namespace lumera {
+
+namespace {
+
+const QString kKomoku = QStringLiteral("D_項目情報.DB");
+const QString kShosai = QStringLiteral("D_項目詳細.DB");
+const QString kKanja = QStringLiteral("M_患者情報.DB");
+const QString kHS = QStringLiteral("S_日付説明.DB");
+const QString kKihon = QStringLiteral("M_基本情報.DB");
+
+QString quoted(const QString& name) {
+  QString q = name;
+  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// The rows of the row source written into an empty table of the master's structure, in one
+// transaction; fields are matched by name.
+void writeRows(const db::Location& org, const TRowSource& source, const db::Location& dest,
+               const db::TableDef& def) {
+  db::Rows rows;
+  {
+    db::Connection oc(org);
+    rows = oc.query(source.Sql, source.Params);
+  }
+  QStringList cols;
+  QList<int> from;
+  for (int i = 0; i < rows.columns.size(); ++i) {
+    const QString& c = rows.columns[i];
+    if (def.fieldIndex(c) < 0) continue;
+    bool dup = false;
+    for (const QString& have : cols) dup = dup || have.compare(quoted(c), Qt::CaseInsensitive) == 0;
+    if (dup) continue;
+    cols << quoted(c);
+    from << i;
+  }
+  if (cols.isEmpty() || rows.isEmpty()) return;
+  db::Connection tc(dest);
+  db::KeepAttached keep(tc);
+  db::Transaction tx(tc);
+  QStringList marks;
+  for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+  db::Statement st(tc, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoted(def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+  for (const QVariantList& row : rows.data) {
+    for (int i = 0; i < from.size(); ++i) st.bind(i, row.at(from[i]));
+    st.execute();
+  }
+  tx.commit();
+}
+
+}  // namespace
+
+TLMCMasterBKUP::TLMCMasterBKUP() = default;
+
+int TLMCMasterBKUP::SetBackupAlias(const QString& Folder) {
+  QString err;
+  if (SetAliasPath(ConstDef::kAliasBkup, Folder, err) != 0) {
+    ErrMsg = QStringLiteral("AddAliasForBKUP/") + QStringLiteral("エラー バックアップエリアス作成:") +
+             QLatin1Char('\n') + err;
+    return -1;
+  }
+  return 0;
+}
+
+int TLMCMasterBKUP::GetMasterDir(QString& Folder) {
+  Folder.clear();
+  try {
+    Folder = AliasLocation(ConstDef::kAliasLumera).dir();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = ConstDef::kPathError + e.message();
+    return -1;
+  }
+}
+
+int TLMCMasterBKUP::BackupTable(const QString& MasterTable, const QString& Folder, const TRowSource* RowSource) {
+  ErrMsg.clear();
+  if (SetBackupAlias(Folder) != 0) return -1;
+  try {
+    const db::Location org = AliasLocation(ConstDef::kAliasLumera);
+    const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    if (!RowSource) {
+      // The whole master: structure, indexes and rows arrive together or not at all.
+      bkup.replace(MasterTable, org, MasterTable);
+      return 0;
+    }
+    // A selection is assembled aside and then takes the place of an older copy in one step, so
+    // that a failure never costs the user the backup that was there before.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+      throw db::Error(QStringLiteral("作業用の一時フォルダを作成できません: %1").arg(scratch.errorString()));
+    const db::Location aside(scratch.path());
+    db::TableDef def = org.structure(MasterTable);
+    aside.create(def);
+    writeRows(org, *RowSource, aside, def);
+    bkup.replace(MasterTable, aside, def.name);
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMCMasterBKUP::BackupKanja(const QString& Folder) { return BackupTable(kKanja, Folder); }
+int TLMCMasterBKUP::BackupKihon(const QString& Folder) { return BackupTable(kKihon, Folder); }
+int TLMCMasterBKUP::BackupHizukeS(const QString& Folder) { return BackupTable(kHS, Folder); }
+
+int TLMCMasterBKUP::BackupKomoku(const QString& Folder) {
+  if (BackupTable(kKomoku, Folder) != 0) return -1;
+  return BackupTable(kShosai, Folder);
+}
+
+int TLMCMasterBKUP::RestoreTable(const QString& MasterTable, const QString& BackupTable, const QString& Folder) {
+  ErrMsg.clear();
+  if (SetBackupAlias(Folder) != 0) return -1;
+  try {
+    const db::Location org = AliasLocation(ConstDef::kAliasLumera);
+    const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    // The copy brings the backup's fields, rows and indexes; the master stays as it was until
+    // the complete copy takes its place.
+    org.replace(MasterTable, bkup, BackupTable);
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMCMasterBKUP::RestoreKanja(const QString& Folder) { return RestoreTable(kKanja, kKanja, Folder); }
+int TLMCMasterBKUP::RestoreKihon(const QString& Folder) { return RestoreTable(kKihon, kKihon, Folder); }
+int TLMCMasterBKUP::RestoreHizukeS(const QString& Folder) { return RestoreTable(kHS, kHS, Folder); }
+
+int TLMCMasterBKUP::RestoreKomoku(const QString& Folder) {
+  if (RestoreTable(kKomoku, kKomoku, Folder) != 0) return -1;
+  return RestoreTable(kShosai, kShosai, Folder);
+}
+
+}  // namespace lumera

@@ -1,0 +1,234 @@
+#include "common/SelectBackUpDate.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+#include "common/comDir.h"
+#include "platform/lha/lha.h"
+
+namespace lumera {
+
+namespace {
+
+// The busy cursor while an archive is written or read, when there is a window to show it.
+class BusyCursor {
+ public:
+  explicit BusyCursor(QWidget* w) : on_(w != nullptr) {
+    if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyCursor() {
+    if (on_) QApplication::restoreOverrideCursor();
+  }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  bool on_;
+};
+
+}  // namespace
+
+QString AutoBackupFileName(const QDate& Date, const QString& Kind) {
+  return QStringLiteral("LM") + Date.toString(QStringLiteral("yyyyMMdd")) + Kind + QStringLiteral(".lzh");
+}
+
+QString ArchiverNumberText(int Number, const QString& Detail) {
+  QString meaning = lha::archiverErrorText(Number);
+  if (meaning.endsWith(QChar(0x3002))) meaning.chop(1);  // 。
+  if (!Detail.isEmpty()) meaning += QStringLiteral("：") + Detail;
+  return QString::number(Number) + QStringLiteral("（") + meaning + QStringLiteral("）");
+}
+
+int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& Masks, QString* Detail) {
+  BusyCursor busy(Window);
+  if (Detail) Detail->clear();
+  QString folder;
+  QStringList names;
+  for (const QString& mask : Masks) {
+    const QFileInfo fi(mask);
+    const QString dir = QDir::cleanPath(fi.path());
+    if (folder.isEmpty()) folder = dir;
+    // Members carry bare file names, so one archive is made from one folder.
+    if (dir != folder) {
+      if (Detail) *Detail = mask;
+      return lha::kLhaBadFileName;
+    }
+    QString pattern = fi.fileName();
+    QStringList filters{pattern};
+    // "*.*" means every name, with or without an extension.
+    if (pattern.endsWith(QStringLiteral(".*"))) filters << pattern.left(pattern.size() - 2);
+    // Names starting with "." (the engine's lock folder and temporary files) are no tables.
+    const QStringList found = QDir(dir).entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& n : found)
+      if (!names.contains(n)) names << n;
+  }
+  return lha::PackArchive(ArchivePath, folder, names, Detail);
+}
+
+int ExtractArchive(QWidget* Window, const QString& ArchivePath, const QString& Folder, QString& ErrText) {
+  ErrText.clear();
+  BusyCursor busy(Window);
+  try {
+    TLCDir().ClearDir(Folder);
+    if (!QDir().mkpath(Folder)) {
+      ErrText = QStringLiteral("フォルダを作成できません: ") + Folder;
+      return -1;
+    }
+    QString detail;
+    const int n = lha::ExtractArchive(ArchivePath, Folder, &detail);
+    if (n != 0) {
+      // The archive's own path adds nothing to what the user chose; a member's name does.
+      if (QFileInfo(detail) == QFileInfo(ArchivePath)) detail.clear();
+      ErrText = QStringLiteral("マスタ解凍エラー：") + ArchiverNumberText(n, detail) + QLatin1Char('\n') +
+                QStringLiteral("処理を中止します。");
+    }
+    return n;
+  } catch (const std::exception& e) {
+    ErrText = QString::fromUtf8(e.what());
+    return -1;
+  }
+}
+
+int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& WorkDir, QString& ErrText) {
+  ErrText.clear();
+  WorkDir.clear();
+  TLCDir dirs;
+  QString backupDir, workDir;
+  if (dirs.GetBackupDir(backupDir) != 0 || dirs.GetWorkDir(workDir) != 0) {
+    ErrText = dirs.ErrMsg;
+    return -1;
+  }
+  const QString path = backupDir + QLatin1Char('/') + FileName;
+  if (FileName.isEmpty() || !QFileInfo(path).isFile()) {
+    ErrText = QStringLiteral("ファイルがありません。：") + path + QLatin1Char('\n') + QStringLiteral("処理を中止します。");
+    return -1;
+  }
+  QString err;
+  if (ExtractArchive(Window, path, workDir, err) != 0) {
+    ErrText = err;
+    return -1;
+  }
+  WorkDir = workDir;
+  return 0;
+}
+
+int ExtractAutoBackup(QWidget* Parent, const QString& Kind, QString& WorkDir, QString& ErrText) {
+  ErrText.clear();
+  WorkDir.clear();
+  QString fileName;
+  {
+    TFormSelectBackupDate form(Parent);
+    if (form.ListBackupDates(Kind) != 0) {
+      ErrText = form.ErrMsg;
+      return -1;
+    }
+    if (form.exec() != QDialog::Accepted) return 1;
+    fileName = form.GetBackupFileName();
+    if (fileName.isEmpty()) {
+      if (form.ErrMsg.isEmpty()) return 1;
+      ErrText = form.ErrMsg;
+      return -1;
+    }
+  }
+  return ExtractAutoBackupFile(Parent, fileName, WorkDir, ErrText);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormSelectBackupDate::TFormSelectBackupDate(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+  setObjectName(QStringLiteral("FormSelectBackupDate"));
+  setWindowTitle(QStringLiteral("Lumera ") + QStringLiteral("データ管理/回復元の自動バックアップ日付選択"));
+
+  Label1 = new QLabel(QStringLiteral("システム終了時に自動バックアップした日付です。"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label2 = new QLabel(QStringLiteral("回復する日付を選択してください。"), this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  ListBoxDate = new QListWidget(this);
+  ListBoxDate->setObjectName(QStringLiteral("ListBoxDate"));
+  ListBoxDate->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListBoxDate->setMinimumSize(QSize(240, 220));
+  QFont lf = ListBoxDate->font();
+  lf.setPointSizeF(lf.pointSizeF() * 1.15);
+  ListBoxDate->setFont(lf);
+
+  BitBtnSelect = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("選択"), this);
+  BitBtnSelect->setObjectName(QStringLiteral("BitBtnSelect"));
+  BitBtnSelect->setDefault(true);
+  BitBtnSelect->setAutoDefault(true);
+  BitBtnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる"), this);
+  BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
+  BitBtnCancel->setAutoDefault(false);
+  for (QPushButton* b : {BitBtnSelect, BitBtnCancel}) b->setMinimumSize(QSize(100, 32));
+
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  texts->addWidget(Label1);
+  texts->addWidget(Label2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BitBtnSelect);
+  buttons->addWidget(BitBtnCancel);
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(18, 16, 18, 14);
+  lay->setSpacing(10);
+  lay->addLayout(texts);
+  lay->addWidget(ListBoxDate, 1);
+  lay->addLayout(buttons);
+
+  connect(BitBtnSelect, &QPushButton::clicked, this, &QDialog::accept);
+  connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ListBoxDate, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+}
+
+int TFormSelectBackupDate::ListBackupDates(const QString& Kind) {
+  ErrMsg.clear();
+  kind_ = Kind;
+  ListBoxDate->clear();
+  TLCDir dirs;
+  QString folder;
+  if (dirs.GetBackupDir(folder) != 0) {
+    ErrMsg = dirs.ErrMsg;
+    return -1;
+  }
+  // Exact case: the names are rebuilt from the date, and must name the same file again.
+  const QStringList files = QDir(folder).entryList({QStringLiteral("LM*") + Kind + QStringLiteral(".lzh")},
+                                                   QDir::Files | QDir::CaseSensitive);
+  QStringList dates;
+  for (const QString& f : files)
+    dates << f.mid(2, 4) + QLatin1Char('/') + f.mid(6, 2) + QLatin1Char('/') + f.mid(8, 2);
+  std::sort(dates.begin(), dates.end());
+  for (auto it = dates.crbegin(); it != dates.crend(); ++it) ListBoxDate->addItem(*it);
+  if (ListBoxDate->count() > 0) ListBoxDate->setCurrentRow(0);
+  return 0;
+}
+
+QString TFormSelectBackupDate::GetBackupFileName() {
+  const QString text = GetBackupDate();
+  if (text.isEmpty()) return {};
+  const QDate d = QDate::fromString(text, QStringLiteral("yyyy/MM/dd"));
+  if (!d.isValid()) {
+    ErrMsg = QStringLiteral("「%1」は日付として読めません。").arg(text);
+    return {};
+  }
+  return AutoBackupFileName(d, kind_);
+}
+
+QString TFormSelectBackupDate::GetBackupDate() const {
+  const QListWidgetItem* item = ListBoxDate->currentItem();
+  if (!item || !item->isSelected()) return {};
+  return item->text();
+}
+
+}  // namespace lumera

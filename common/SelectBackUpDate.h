@@ -1,0 +1,72 @@
+#pragma once
+// The automatic backup archives: packing and unpacking them, and the window in which the user
+// picks the day whose archive a restore starts from.
+//
+// Archives lie in the backup folder and are named "LM" + YYYYMMDD + kind + ".lzh", the kind
+// being "M" (masters) or "K" (plans). Members are stored by bare file name.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace lumera {
+
+// "LM20040213M.lzh" for Date and Kind.
+QString AutoBackupFileName(const QDate& Date, const QString& Kind);
+
+// Packs every file that matches one of Masks (each a full folder path + a file mask such as
+// "M_*.*"; all masks in one folder) into ArchivePath, in the order of the masks. An archive of
+// that name is replaced as a whole once the new one is complete. Returns the archiver number:
+// 0 on success; *Detail (optional) names the file a failure concerns. Window (may be null)
+// shows the busy cursor meanwhile.
+int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& Masks, QString* Detail = nullptr);
+
+// Empties Folder (files only), creates it when missing and unpacks every member of ArchivePath
+// into it. Returns 0, the archiver number with ErrText "マスタ解凍エラー：" + number (with its
+// meaning) + LF + "処理を中止します。", or -1 with ErrText for any other failure.
+int ExtractArchive(QWidget* Window, const QString& ArchivePath, const QString& Folder, QString& ErrText);
+
+// The archiver number with its meaning, for messages: "10（書庫ファイルが壊れています）".
+QString ArchiverNumberText(int Number, const QString& Detail = QString());
+
+// Restore from an automatic backup, the part all restore windows share: the archive FileName
+// (as GetBackupFileName gives it) of the backup folder is unpacked into the work folder, whose
+// path goes to WorkDir. 0, or -1 with ErrText ("ファイルがありません。：" + path + LF +
+// "処理を中止します。" when the archive is missing).
+int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& WorkDir, QString& ErrText);
+
+// The same with the user's choice of a day of Kind ("M" or "K") in TFormSelectBackupDate first.
+// 0 when unpacked, 1 when the user chose nothing (closed the window, or no archive exists), -1
+// with ErrText on failure.
+int ExtractAutoBackup(QWidget* Parent, const QString& Kind, QString& WorkDir, QString& ErrText);
+
+class TFormSelectBackupDate : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormSelectBackupDate(QWidget* parent = nullptr);
+
+  // Fills the list with the days of the archives of Kind, newest first, and selects the first.
+  // 0, or -1 with ErrMsg.
+  int ListBackupDates(const QString& Kind);
+  // The selected day's archive name without folder; empty when nothing is selected (or, with
+  // ErrMsg set, when the entry does not read as a date).
+  QString GetBackupFileName();
+  // The selected entry's text "YYYY/MM/DD"; empty when nothing is selected.
+  QString GetBackupDate() const;
+
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QListWidget* ListBoxDate = nullptr;
+  QPushButton* BitBtnSelect = nullptr;
+  QPushButton* BitBtnCancel = nullptr;
+
+  QString ErrMsg;
+
+ private:
+  QString kind_;
+};
+
+}  // namespace lumera

@@ -1,0 +1,90 @@
+#pragma once
+// LHA archives (.lzh) for the suite's backups: packing with our own -lh5- encoder, extraction
+// through libarchive behind our own header checks, and listing.
+//
+// Every operation returns an archiver number: 0 on success, otherwise one of the numbers
+// below, which the programs show in their messages and archiverErrorText() explains.
+//
+//   No. Meaning
+//   0   success
+//   1   no file to pack was given
+//   2   a file to pack does not exist
+//   3   a file to pack cannot be read (no permission, not a regular file, read error)
+//   4   a file name cannot be stored (folder part, "."/"..", or a character outside CP932)
+//   5   a file to pack is 4 GiB or larger (the header's size fields hold 32 bits)
+//   6   the archive cannot be created in its folder, or not renamed into place
+//   7   the archive to extract or list does not exist
+//   8   the archive cannot be read
+//   9   the archive ends too early (truncated, or no end mark)
+//   10  the archive is damaged (header checksum or CRC wrong, bad structure, data that
+//       does not decode)
+//   11  CRC error: a member's extracted data differ from the CRC recorded for it
+//   12  a member name was refused (folder part, "..", absolute path, a folder entry, or bytes
+//       that are not CP932); nothing was extracted
+//   13  unsupported header level or compression method (only -lh0-, -lh5-, -lh6-, -lh7-)
+//   14  the target folder cannot be created
+//   15  writing failed (disk full, quota, I/O error)
+//
+// Failures change nothing: a new archive replaces the old one only once it is complete, and
+// extraction renames its members into the target folder only after every member of the
+// archive has been decoded and its CRC checked.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace lumera::lha {
+
+enum ArchiverNumber : int {
+  kLhaOk = 0,
+  kLhaNoFiles = 1,
+  kLhaInputMissing = 2,
+  kLhaInputUnreadable = 3,
+  kLhaBadFileName = 4,
+  kLhaInputTooLarge = 5,
+  kLhaCannotCreateArchive = 6,
+  kLhaArchiveMissing = 7,
+  kLhaArchiveUnreadable = 8,
+  kLhaTruncated = 9,
+  kLhaCorrupt = 10,
+  kLhaCrcError = 11,
+  kLhaRefusedMemberName = 12,
+  kLhaUnsupported = 13,
+  kLhaCannotCreateFolder = 14,
+  kLhaWriteFailed = 15,
+};
+
+// Japanese meaning of an archiver number, for messages.
+QString archiverErrorText(int number);
+
+// Packs folder/fileName for each name into archivePath, members named by the bare file name
+// (stored in CP932), in the order given: -lh5-, or -lh0- when a file is empty or does not
+// shrink. The archive is written beside its final name and renamed over it at the end, so an
+// archive of the same name is replaced atomically, or kept on failure. *detail (optional)
+// receives the file name a failure concerns.
+int PackArchive(const QString& archivePath, const QString& folder, const QStringList& fileNames,
+                QString* detail = nullptr);
+
+// Extracts every member of archivePath into targetFolder (created when missing). Refuses
+// member names with a folder part, "..", or an absolute path before writing anything. Members
+// are decoded into a hidden scratch folder inside targetFolder and renamed into place only
+// when the whole archive decoded with correct CRCs; a truncated or damaged archive leaves the
+// folder as it was. Files of the same name are replaced. *detail receives the member
+// name a failure concerns.
+int ExtractArchive(const QString& archivePath, const QString& targetFolder,
+                   QString* detail = nullptr);
+
+struct ArchiveMember {
+  QString name;          // folder part, if any, joined with "/"
+  qint64 size = 0;       // original size
+  qint64 packedSize = 0;
+  QString method;        // "-lh5-", "-lh0-", …
+  QDateTime modified;    // UTC
+  quint16 crc = 0;
+  int headerLevel = 0;
+};
+
+// Reads the member headers only (no data), for the administrator's tool.
+int ListArchive(const QString& archivePath, QList<ArchiveMember>* members);
+
+}  // namespace lumera::lha

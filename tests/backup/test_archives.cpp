@@ -1,0 +1,242 @@
+// The automatic backup archives from the restoring side: the choice of a day, unpacking into the
+// work folder, and lumeractl's archive commands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "common/LM_MasterBKUP.h"
+#include "common/SelectBackUpDate.h"
+#include "lumera/ExitMaintenance.h"
+#include "platform/lha/lha.h"
+#include "platform/ui/dialogs.h"
+#include "tests/backup/backup_testing.h"
+#include "tests/support/testenv.h"
+#include "tests/sys/shell_testing.h"
+
+using namespace lumera;
+using lumera::test::column;
+using lumera::test::filesIn;
+
+namespace {
+
+class SilentView : public TExitMaintenanceView {
+ public:
+  void Progress(int) override {}
+  void ErrorBox(const QString& t) override { texts << t; }
+  void PlainBox(const QString& t) override { texts << t; }
+  QStringList texts;
+};
+
+void touch(const QString& path, const QByteArray& bytes = "x") {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Answers the next modal window once it is up.
+void whenModal(std::function<void(QWidget*)> act) {
+  auto* t = new QTimer;
+  t->setInterval(10);
+  QObject::connect(t, &QTimer::timeout, [t, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      t->stop();
+      t->deleteLater();
+      act(w);
+    }
+  });
+  t->start();
+}
+
+struct CtlRun {
+  int exitCode = -1;
+  QString out, err;
+};
+
+CtlRun lumeractl(const QStringList& args) {
+  QProcess p;
+  p.start(test::suiteBinDir() + QStringLiteral("/lumeractl"), args);
+  p.waitForFinished(60000);
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+const QString kPatients = QStringLiteral("SELECT \"患者番号\" FROM \"M_患者情報\" ORDER BY 1");
+
+}  // namespace
+
+class AutoBackupArchives : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(inst_.ok()) << test::str(inst_.error()); }
+  QString backupDir() const { return inst_.root() + QStringLiteral("/Lumera_Backup/圧縮"); }
+  QString workDir() const { return inst_.root() + QStringLiteral("/Work"); }
+  test::TempInstall inst_{true};
+  ui::ScriptedDialogs dialogs_;
+};
+
+TEST_F(AutoBackupArchives, TheDateListShowsOneKindNewestFirst) {
+  const QStringList files{"LM20040213M.lzh", "LM20040301M.lzh", "LM20040220K.lzh", "LM20031231M.lzh",
+                          "lm20040401m.lzh", "LM20040105M.txt"};
+  struct Case {
+    QStringList files;
+    QString kind;
+    QStringList dates;
+    QString fileName;
+  } cases[] = {
+      {{}, "M", {}, ""},  // no backup folder at all
+      {files, "M", {"2004/03/01", "2004/02/13", "2003/12/31"}, "LM20040301M.lzh"},
+      {files, "K", {"2004/02/20"}, "LM20040220K.lzh"},
+  };
+  for (const Case& c : cases) {
+    QDir(backupDir()).removeRecursively();
+    if (!c.files.isEmpty()) QDir().mkpath(backupDir());
+    for (const QString& f : c.files) touch(backupDir() + '/' + f);
+    TFormSelectBackupDate form;
+    ASSERT_EQ(form.ListBackupDates(c.kind), 0) << test::str(form.ErrMsg);
+    QStringList shown;
+    for (int i = 0; i < form.ListBoxDate->count(); ++i) shown << form.ListBoxDate->item(i)->text();
+    EXPECT_EQ(shown, c.dates) << test::str(c.kind);
+    EXPECT_EQ(form.GetBackupFileName(), c.fileName);
+    EXPECT_EQ(form.GetBackupDate(), c.dates.value(0));
+  }
+
+  TFormSelectBackupDate form;
+  EXPECT_EQ(test::str(form.windowTitle()), test::str(QStringLiteral("Lumera データ管理/回復元の自動バックアップ日付選択")));
+  EXPECT_EQ(test::str(form.Label1->text()), test::str(QStringLiteral("システム終了時に自動バックアップした日付です。")));
+  EXPECT_EQ(test::str(form.Label2->text()), test::str(QStringLiteral("回復する日付を選択してください。")));
+  EXPECT_EQ(test::str(form.BitBtnSelect->text()), test::str(QStringLiteral("選択")));
+  EXPECT_EQ(test::str(form.BitBtnCancel->text()), test::str(QStringLiteral("閉じる")));
+  EXPECT_TRUE(form.BitBtnSelect->isDefault());
+  form.ListBackupDates("M");
+  form.ListBoxDate->setCurrentRow(2);
+  EXPECT_EQ(form.GetBackupFileName(), QStringLiteral("LM20031231M.lzh"));
+  // A double-click on a day chooses it.
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QRect r = form.ListBoxDate->visualItemRect(form.ListBoxDate->item(1));
+  QTest::mouseClick(form.ListBoxDate->viewport(), Qt::LeftButton, {}, r.center());
+  QTest::mouseDClick(form.ListBoxDate->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(form.GetBackupFileName(), QStringLiteral("LM20040213M.lzh"));
+}
+
+TEST_F(AutoBackupArchives, AChosenDayIsUnpackedIntoTheWorkFolderAndRestored) {
+  SilentView view;
+  TExitMaintenance maintenance(view);
+  ASSERT_EQ(maintenance.MakeAutoBackup(QDate(2004, 2, 13)), 0) << test::str(maintenance.ErrMsg);
+  test::exec(inst_.dataDir(), "DELETE FROM \"M_患者情報\" WHERE \"患者番号\" <> '0001001'");
+  ASSERT_EQ(maintenance.MakeAutoBackup(QDate(2004, 3, 1)), 0) << test::str(maintenance.ErrMsg);
+  test::exec(inst_.dataDir(), "DELETE FROM \"M_患者情報\"");
+  touch(workDir() + QStringLiteral("/stray.txt"));
+
+  // The user takes the older of the two days.
+  QStringList offered;
+  whenModal([&](QWidget* w) {
+    auto* form = qobject_cast<TFormSelectBackupDate*>(w);
+    ASSERT_NE(form, nullptr);
+    for (int i = 0; i < form->ListBoxDate->count(); ++i) offered << form->ListBoxDate->item(i)->text();
+    form->ListBoxDate->setCurrentRow(1);
+    form->BitBtnSelect->click();
+  });
+  QString work, err;
+  ASSERT_EQ(ExtractAutoBackup(nullptr, "M", work, err), 0) << test::str(err);
+  EXPECT_EQ(offered, (QStringList{"2004/03/01", "2004/02/13"}));
+  EXPECT_EQ(QDir(work).canonicalPath(), QDir(workDir()).canonicalPath());
+  EXPECT_EQ(filesIn(work), test::filesWithPrefix(inst_.dataDir(), {"M_", "D_", "S_"}));
+
+  TLMCMasterBKUP bk;
+  ASSERT_EQ(bk.RestoreKanja(work), 0) << test::str(bk.ErrMsg);
+  EXPECT_EQ(column(inst_.dataDir(), kPatients), (QStringList{"0001001", "0001002", "0001003", "0001004", "0001005"}));
+
+  // Closing the window changes nothing.
+  whenModal([](QWidget* w) { static_cast<TFormSelectBackupDate*>(w)->BitBtnCancel->click(); });
+  EXPECT_EQ(ExtractAutoBackup(nullptr, "M", work, err), 1);
+  EXPECT_TRUE(err.isEmpty());
+  EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(AutoBackupArchives, AMissingOrDamagedArchiveIsAnErrorAndLeavesNoMember) {
+  SilentView view;
+  TExitMaintenance maintenance(view);
+  ASSERT_EQ(maintenance.MakeAutoBackup(QDate(2004, 2, 13)), 0) << test::str(maintenance.ErrMsg);
+  QFile good(backupDir() + QStringLiteral("/LM20040213M.lzh"));
+  ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+  const QByteArray bytes = good.readAll();
+  QByteArray flipped = bytes;
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5A);
+
+  struct Case {
+    const char* what;
+    QByteArray archive;  // empty: no archive at all
+    QString errorStart;
+  } cases[] = {
+      {"missing", {}, QStringLiteral("ファイルがありません。：") + backupDir() + QStringLiteral("/LM20040214M.lzh\n処理を中止します。")},
+      {"truncated", bytes.left(bytes.size() * 2 / 3), QStringLiteral("マスタ解凍エラー：9（")},
+      {"damaged", flipped, QStringLiteral("マスタ解凍エラー：")},
+  };
+  for (const Case& c : cases) {
+    QFile::remove(backupDir() + QStringLiteral("/LM20040214M.lzh"));
+    if (!c.archive.isEmpty()) touch(backupDir() + QStringLiteral("/LM20040214M.lzh"), c.archive);
+    touch(workDir() + QStringLiteral("/stray.txt"));
+    QString work, err;
+    EXPECT_EQ(ExtractAutoBackupFile(nullptr, QStringLiteral("LM20040214M.lzh"), work, err), -1) << c.what;
+    EXPECT_TRUE(err.startsWith(c.errorStart)) << c.what << ": " << test::str(err);
+    EXPECT_TRUE(err.endsWith(QStringLiteral("\n処理を中止します。"))) << c.what;
+    EXPECT_TRUE(work.isEmpty());
+    // No table of the damaged archive appears in the work folder.
+    EXPECT_TRUE(test::filesWithPrefix(workDir(), {"M_", "D_", "S_"}).isEmpty()) << c.what;
+  }
+}
+
+TEST_F(AutoBackupArchives, LumeractlPacksListsAndExtractsAndFailsLoudly) {
+  QTemporaryDir tmp;
+  const QString src = tmp.path() + QStringLiteral("/src");
+  QDir().mkpath(src);
+  touch(src + QStringLiteral("/M_患者情報.db"), QByteArray(5000, 'a'));
+  touch(src + QStringLiteral("/空.txt"), QByteArray());
+  const QString archive = tmp.path() + QStringLiteral("/手作業.lzh");
+
+  CtlRun r = lumeractl({"archive", "pack", archive, src + "/M_患者情報.db", src + "/空.txt"});
+  ASSERT_EQ(r.exitCode, 0) << test::str(r.err);
+  r = lumeractl({"archive", "list", archive});
+  ASSERT_EQ(r.exitCode, 0) << test::str(r.err);
+  EXPECT_TRUE(r.out.contains(QStringLiteral("-lh5-\t5000\t")) && r.out.contains(QStringLiteral("\tM_患者情報.db\n")))
+      << test::str(r.out);
+  EXPECT_TRUE(r.out.contains(QStringLiteral("-lh0-\t0\t0\t")) && r.out.contains(QStringLiteral("\t空.txt\n"))) << test::str(r.out);
+  r = lumeractl({"archive", "extract", archive, tmp.path() + "/out"});
+  ASSERT_EQ(r.exitCode, 0) << test::str(r.err);
+  EXPECT_EQ(filesIn(tmp.path() + "/out"), (QStringList{"M_患者情報.db", "空.txt"}));
+
+  QFile a(archive);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+  touch(tmp.path() + "/cut.lzh", a.readAll().left(100));
+  struct Case {
+    QStringList args;
+    int exitCode;
+    QString err;
+  } cases[] = {
+      {{"archive", "pack", tmp.path() + "/x.lzh", src + "/無い.db"}, 1, QStringLiteral("エラー: 書庫を作成できません: 2（")},
+      {{"archive", "pack", tmp.path() + "/x.lzh", src + "/空.txt", tmp.path() + "/cut.lzh"}, 1,
+       QStringLiteral("エラー: 書庫に入れるファイルは同じフォルダに置いてください")},
+      {{"archive", "list", tmp.path() + "/cut.lzh"}, 1, QStringLiteral("エラー: 書庫を読めません: 9（")},
+      {{"archive", "extract", tmp.path() + "/cut.lzh", tmp.path() + "/cutout"}, 1, QStringLiteral("エラー: 書庫を展開できません: 9（")},
+      {{"archive", "extract", tmp.path() + "/無い.lzh", tmp.path() + "/cutout"}, 1, QStringLiteral("エラー: 書庫を展開できません: 7（")},
+      {{"archive", "unpack", archive}, 2, QStringLiteral("usage:")},
+  };
+  for (const Case& c : cases) {
+    r = lumeractl(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << test::str(c.args.join(' '));
+    EXPECT_TRUE(r.err.startsWith(c.err)) << test::str(r.err);
+  }
+  EXPECT_FALSE(QFile::exists(tmp.path() + "/x.lzh"));
+  EXPECT_TRUE(filesIn(tmp.path() + "/cutout").isEmpty());
+}

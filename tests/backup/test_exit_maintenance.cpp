@@ -1,0 +1,300 @@
+// The housekeeping when the user leaves the suite, through the sequence itself, lumeractl
+// autobackup and the launcher's end picture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+#include "common/CommonFunc.h"
+#include "lumera/ExitMaintenance.h"
+#include "lumera/FormStay.h"
+#include "lumera/MenuWidgets.h"
+#include "lumera/menu.h"
+#include "platform/lha/lha.h"
+#include "platform/ui/dialogs.h"
+#include "tests/backup/backup_testing.h"
+#include "tests/support/testenv.h"
+#include "tests/sys/shell_testing.h"
+
+using namespace lumera;
+using lumera::test::filesIn;
+using lumera::test::filesWithPrefix;
+using lumera::test::rowCount;
+
+namespace {
+
+// Another program with a table open: a transaction that has read it.
+LUMERA_CHILD_MODE("hold-table", [](const QStringList& a) {
+  db::Connection c{db::Location(a[0])};
+  db::Transaction tx(c);
+  c.query("SELECT count(*) FROM \"" + a[1] + "\"");
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  QThread::sleep(30);
+  return 0;
+});
+
+class RecordingView : public TExitMaintenanceView {
+ public:
+  void Progress(int p) override { progress << p; }
+  void ErrorBox(const QString& t) override { errors << t; }
+  void PlainBox(const QString& t) override { plains << t; }
+  QList<int> progress;
+  QStringList errors, plains;
+};
+
+QStringList members(const QString& archive) {
+  QList<lha::ArchiveMember> m;
+  if (lha::ListArchive(archive, &m) != 0) return {"<unreadable>"};
+  QStringList names;
+  for (const auto& x : m) names << x.name;
+  names.sort();
+  return names;
+}
+
+QDateTime modified(const QString& path) { return QFileInfo(path).lastModified(); }
+
+const QDate kDay(2004, 2, 13);
+
+}  // namespace
+
+class ExitMaintenanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(inst_.ok()) << test::str(inst_.error());
+    // Every work and print table holds a row, the work folder a file and a folder.
+    for (const QString& t : TExitMaintenance::LumeraWorkTables()) test::addRow(inst_.dataDir(), t);
+    for (const QString& t : TExitMaintenance::KangoWorkTables()) test::addRow(inst_.kangoDir(), t);
+    QDir().mkpath(workDir() + QStringLiteral("/sub"));
+    QFile f(workDir() + QStringLiteral("/展開済み.db"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QString backupDir() const { return inst_.root() + QStringLiteral("/Lumera_Backup/圧縮"); }
+  QString workDir() const { return inst_.root() + QStringLiteral("/Work"); }
+  QString archive(const QDate& d, const char* kind) const {
+    return backupDir() + QStringLiteral("/LM") + d.toString("yyyyMMdd") + kind + QStringLiteral(".lzh");
+  }
+  int workRows() const {
+    int n = 0;
+    for (const QString& t : TExitMaintenance::LumeraWorkTables()) n += rowCount(inst_.dataDir(), t);
+    for (const QString& t : TExitMaintenance::KangoWorkTables()) n += rowCount(inst_.kangoDir(), t);
+    return n;
+  }
+  test::TempInstall inst_{true};
+  RecordingView view_;
+};
+
+TEST_F(ExitMaintenanceTest, ANormalEndEmptiesTheWorkTablesAndFolderAndArchivesEveryTable) {
+  ASSERT_GE(workRows(), TExitMaintenance::LumeraWorkTables().size() + TExitMaintenance::KangoWorkTables().size());
+  TExitMaintenance m(view_);
+  EXPECT_TRUE(m.Run(kDay));
+  EXPECT_EQ(view_.errors, QStringList());
+  EXPECT_EQ(view_.plains, QStringList());
+  EXPECT_EQ(view_.progress, (QList<int>{2, 4, 7}));
+
+  for (const QString& t : TExitMaintenance::LumeraWorkTables()) EXPECT_EQ(rowCount(inst_.dataDir(), t), 0) << test::str(t);
+  for (const QString& t : TExitMaintenance::KangoWorkTables()) EXPECT_EQ(rowCount(inst_.kangoDir(), t), 0) << test::str(t);
+  EXPECT_EQ(filesIn(workDir()), QStringList());
+  EXPECT_TRUE(QFileInfo(workDir() + QStringLiteral("/sub")).isDir());
+
+  const QStringList masters = filesWithPrefix(inst_.dataDir(), {"M_", "D_", "S_"});
+  ASSERT_EQ(masters, (QStringList{"D_項目情報.db", "D_項目詳細.db", "M_基本情報.db", "M_患者情報.db", "S_日付説明.db"}));
+  EXPECT_EQ(members(archive(kDay, "M")), masters);
+  const QStringList plans = filesWithPrefix(inst_.kangoDir(), {"D_"});
+  ASSERT_EQ(plans.size(), 8);
+  EXPECT_EQ(members(archive(kDay, "K")), plans);
+  EXPECT_EQ(m.MasterArchive, archive(kDay, "M"));
+  EXPECT_EQ(m.PlanArchive, archive(kDay, "K"));
+}
+
+TEST_F(ExitMaintenanceTest, ASecondEndOnTheSameDayHoldsExactlyTheCurrentFiles) {
+  TExitMaintenance m(view_);
+  ASSERT_TRUE(m.Run(kDay));
+  db::Location(inst_.kangoDir()).remove(QStringList{MakeTableNameH("0001002_1"), MakeTableNameD("0001002_1"),
+                                                    MakeTableNameR("0001002_1"), MakeTableNameC("0001002_1")});
+  ASSERT_TRUE(m.Run(kDay));
+  EXPECT_EQ(members(archive(kDay, "K")), (QStringList{"D_0001001_1_C.db", "D_0001001_1_D.db", "D_0001001_1_H.db", "D_0001001_1_R.db"}));
+  // The next day writes new names and keeps the old archives.
+  ASSERT_TRUE(m.Run(kDay.addDays(1)));
+  EXPECT_EQ(filesIn(backupDir()), (QStringList{"LM20040213K.lzh", "LM20040213M.lzh", "LM20040214K.lzh", "LM20040214M.lzh"}));
+  EXPECT_EQ(view_.errors + view_.plains, QStringList());
+}
+
+TEST_F(ExitMaintenanceTest, AMasterHeldByAnotherProgramIsReportedTheOthersArePackedAndNoBackupIsMade) {
+  const QDateTime past(QDate(2001, 1, 1), QTime(0, 0));
+  for (const QString& f : TExitMaintenance::PackedTables()) {
+    QFile file(inst_.dataDir() + '/' + f);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
+  }
+  auto holder = test::startChild("hold-table", {inst_.dataDir(), "M_患者情報"});
+  ASSERT_EQ(test::readChildLine(*holder), "ready");
+
+  TExitMaintenance m(view_);
+  EXPECT_FALSE(m.Run(kDay));
+  holder->kill();
+  test::waitEnded(*holder);
+
+  ASSERT_EQ(view_.errors.size(), 2) << test::str(view_.errors.join('\n'));
+  EXPECT_TRUE(view_.errors[0].startsWith(QStringLiteral("DB圧縮エラー：")) &&
+              view_.errors[0].contains(QStringLiteral("M_患者情報")))
+      << test::str(view_.errors[0]);
+  EXPECT_EQ(view_.errors[1], QStringLiteral("DB最適化処理でエラーが発生しました。\nバックアップ処理をせずに終了します。"));
+  EXPECT_EQ(view_.plains, QStringList());
+  EXPECT_EQ(modified(inst_.dataDir() + QStringLiteral("/M_患者情報.db")), past);
+  for (const QString& f : TExitMaintenance::PackedTables().mid(1))
+    EXPECT_GT(modified(inst_.dataDir() + '/' + f), past) << test::str(f) << " was not packed";
+  EXPECT_EQ(workRows(), 0);  // the work tables are emptied all the same
+  EXPECT_FALSE(QFileInfo::exists(archive(kDay, "M")));
+  EXPECT_FALSE(QFileInfo::exists(archive(kDay, "K")));
+  EXPECT_EQ(filesIn(workDir()), QStringList{"展開済み.db"});
+}
+
+TEST_F(ExitMaintenanceTest, FailuresAreShownAndTheSequenceGoesOnOrStopsAsItShould) {
+  struct Case {
+    const char* what;
+    std::function<void(const test::TempInstall&)> arrange;
+    QStringList errors;  // exact texts, or a prefix ending in "…"
+    QStringList plains;
+    bool masterArchive, planArchive, workFolderEmptied, lastWorkTableEmptied;
+  } cases[] = {
+      {"a work table is missing",
+       [](const test::TempInstall& i) { db::Location(i.dataDir()).remove("WK_日付説明"); },
+       {QStringLiteral("テーブル WK_日付説明 がありません…")}, {}, false, false, false, false},
+      {"no plan is stored",
+       [](const test::TempInstall& i) {
+         db::Location k(i.kangoDir());
+         k.remove(k.tablesWithPrefix("D_"));
+       },
+       {}, {QStringLiteral("看護計画DB圧縮エラー：1（圧縮するファイルが指定されていません）")}, true, false, true, true},
+      {"the backup folder cannot be made",
+       [](const test::TempInstall& i) {
+         QDir(i.root() + QStringLiteral("/Lumera_Backup")).removeRecursively();
+         QFile f(i.root() + QStringLiteral("/Lumera_Backup"));
+         f.open(QIODevice::WriteOnly);
+       },
+       {QStringLiteral("バックアップディレクトリを作成できませんでした")}, {}, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    test::TempInstall inst(true);
+    ASSERT_TRUE(inst.ok());
+    QDir().mkpath(inst.root() + "/Work");
+    QFile(inst.root() + "/Work/x.db").open(QIODevice::WriteOnly);
+    test::addRow(inst.dataDir(), "wkMI_患者情報");
+    c.arrange(inst);
+    RecordingView view;
+    TExitMaintenance m(view);
+    EXPECT_FALSE(m.Run(kDay)) << c.what;
+    ASSERT_EQ(view.errors.size(), c.errors.size()) << c.what << ": " << test::str(view.errors.join('\n'));
+    for (int k = 0; k < c.errors.size(); ++k) {
+      if (c.errors[k].endsWith(QChar(0x2026)))
+        EXPECT_TRUE(view.errors[k].startsWith(c.errors[k].chopped(1)) &&
+                    view.errors[k].endsWith(QStringLiteral("\nバックアップ処理をせずに終了します。")))
+            << c.what << ": " << test::str(view.errors[k]);
+      else
+        EXPECT_EQ(view.errors[k], c.errors[k]) << c.what;
+    }
+    EXPECT_EQ(view.plains, c.plains) << c.what;
+    const QString bk = inst.root() + QStringLiteral("/Lumera_Backup/圧縮/LM20040213");
+    EXPECT_EQ(QFileInfo::exists(bk + "M.lzh"), c.masterArchive) << c.what;
+    EXPECT_EQ(QFileInfo::exists(bk + "K.lzh"), c.planArchive) << c.what;
+    EXPECT_EQ(filesIn(inst.root() + "/Work").isEmpty(), c.workFolderEmptied) << c.what;
+    // A failure while emptying stops there: the tables after it keep their rows.
+    EXPECT_EQ(rowCount(inst.dataDir(), "wkMI_患者情報") == 0, c.lastWorkTableEmptied) << c.what;
+  }
+}
+
+TEST_F(ExitMaintenanceTest, PeerArchiversListTheAutomaticBackup) {
+  TExitMaintenance m(view_);
+  ASSERT_TRUE(m.Run(kDay));
+  const QStringList masters = filesWithPrefix(inst_.dataDir(), {"M_", "D_", "S_"});
+  QProcess bsdtar;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C.UTF-8");
+  bsdtar.setProcessEnvironment(env);
+  bsdtar.start("bsdtar", {"--options", "hdrcharset=CP932", "-tf", archive(kDay, "M")});
+  ASSERT_TRUE(bsdtar.waitForFinished(30000));
+  ASSERT_EQ(bsdtar.exitCode(), 0) << bsdtar.readAllStandardError().toStdString();
+  QStringList listed = QString::fromUtf8(bsdtar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  listed.sort();
+  EXPECT_EQ(listed, masters);
+  // lhasa checks every member's CRC (it shows Shift-JIS names as "?", so only the count is read).
+  QProcess lhasa;
+  lhasa.start("lhasa", {"t", archive(kDay, "K")});
+  ASSERT_TRUE(lhasa.waitForFinished(30000));
+  EXPECT_EQ(lhasa.exitCode(), 0);
+  EXPECT_EQ(QString::fromUtf8(lhasa.readAllStandardOutput()).count(QStringLiteral("- Tested")), 8);
+}
+
+TEST_F(ExitMaintenanceTest, LumeractlAutobackupRunsTheSameSequence) {
+  QProcess p;
+  p.start(test::suiteBinDir() + QStringLiteral("/lumeractl"), {"autobackup"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QString today = QDate::currentDate().toString("yyyyMMdd");
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+            backupDir() + "/LM" + today + "M.lzh\n" + backupDir() + "/LM" + today + "K.lzh\n");
+  EXPECT_EQ(workRows(), 0);
+  EXPECT_EQ(filesIn(workDir()), QStringList());
+
+  // With a master held by another program it fails, and says why.
+  auto holder = test::startChild("hold-table", {inst_.dataDir(), "M_患者情報"});
+  ASSERT_EQ(test::readChildLine(*holder), "ready");
+  QProcess q;
+  q.start(test::suiteBinDir() + QStringLiteral("/lumeractl"), {"autobackup"});
+  ASSERT_TRUE(q.waitForFinished(60000));
+  holder->kill();
+  test::waitEnded(*holder);
+  EXPECT_EQ(q.exitCode(), 1);
+  const QString err = QString::fromUtf8(q.readAllStandardError());
+  EXPECT_TRUE(err.startsWith(QStringLiteral("エラー: DB圧縮エラー：")) &&
+              err.endsWith(QStringLiteral("エラー: DB最適化処理でエラーが発生しました。\nバックアップ処理をせずに終了します。\n")))
+      << test::str(err);
+}
+
+TEST_F(ExitMaintenanceTest, TheLaunchersEndPictureRunsTheMaintenanceUnderItsProgressWindow) {
+  test::PrivateRuntime rt;
+  test::StandInFolder bin;
+  bin.addRecorder("careplot");
+  ui::ScriptedDialogs dialogs;
+  Tmenu_form menu({"lumera"});
+  menu.show();
+  // What the progress window shows while the sequence runs.
+  QString text, title;
+  int maximum = -1, value = -1;
+  QTimer::singleShot(0, [&] {
+    if (auto* stay = menu.findChild<TFStay*>()) {
+      text = stay->L_msg->text();
+      title = stay->windowTitle();
+      maximum = stay->ProgressBar1->maximum();
+      value = stay->ProgressBar1->value();
+    }
+    // A second click meanwhile starts nothing.
+    QTest::mouseClick(menu.ImageEnd, Qt::LeftButton);
+    QTest::mouseClick(menu.BitBtnKK, Qt::LeftButton);
+  });
+  QSignalSpy ended(&menu, &Tmenu_form::ended);
+  QTest::mouseClick(menu.ImageEnd, Qt::LeftButton);
+  EXPECT_EQ(ended.count(), 1);
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_EQ(test::str(text), test::str(QStringLiteral("DBを最適化/バックアップしています。しばらくお待ち下さい。")));
+  EXPECT_EQ(test::str(title), test::str(QStringLiteral("実行中")));
+  EXPECT_EQ(maximum, 7);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(menu.findChild<TFStay*>(), nullptr);  // freed before the menu closed
+  EXPECT_EQ(bin.markerLines(), QStringList());
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << test::str(dialogs.texts().join('\n'));
+  EXPECT_EQ(workRows(), 0);
+  EXPECT_TRUE(QFileInfo::exists(archive(QDate::currentDate(), "M")));
+  EXPECT_TRUE(QFileInfo::exists(archive(QDate::currentDate(), "K")));
+}

@@ -1,0 +1,176 @@
+// Table copies in a folder: masters (whole or a selection) and plans, and the way back.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "common/CommonFunc.h"
+#include "common/LM_KKBKUP.h"
+#include "common/LM_MasterBKUP.h"
+#include "tests/backup/backup_testing.h"
+#include "tests/support/testenv.h"
+#include "tests/sys/shell_testing.h"
+
+using namespace lumera;
+using lumera::test::column;
+using lumera::test::describe;
+using lumera::test::rowCount;
+
+namespace {
+
+const QString kKanja = QStringLiteral("M_患者情報");
+const QString kHS = QStringLiteral("S_日付説明");
+const QString kPatients = QStringLiteral("SELECT \"患者番号\" FROM \"M_患者情報\" ORDER BY 1");
+
+QStringList planTableNames(const QString& id) {
+  QStringList t;
+  for (const QString& n : {MakeTableNameH(id), MakeTableNameD(id), MakeTableNameR(id), MakeTableNameC(id)})
+    t << db::BaseName(n);
+  t.sort();
+  return t;
+}
+
+QStringList sortedTables(const QString& dir) {
+  QStringList t = db::Location(dir).tables();
+  t.sort();
+  return t;
+}
+
+// Every row of a table as text, for comparing a copy with its original.
+QStringList allRows(const QString& dir, const QString& table) {
+  db::Connection c{db::Location(dir)};
+  const db::Rows r = c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(db::BaseName(table)));
+  QStringList out;
+  for (const QVariantList& row : r.data) {
+    QStringList cells;
+    for (const QVariant& v : row) cells << v.toString();
+    out << cells.join('|');
+  }
+  return out;
+}
+
+}  // namespace
+
+class MasterBackup : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(inst_.ok()) << test::str(inst_.error()); }
+  QString data() const { return inst_.dataDir(); }
+  test::TempInstall inst_{true};
+  QTemporaryDir folder_;
+  TLMCMasterBKUP bk_;
+};
+
+TEST_F(MasterBackup, ABackupReplacesAnOlderCopyCompletely) {
+  const QString folder = folder_.path();
+  ASSERT_EQ(bk_.BackupKanja(folder), 0) << test::str(bk_.ErrMsg);
+  EXPECT_EQ(column(folder, kPatients), column(data(), kPatients));
+  EXPECT_EQ(describe(db::Location(folder).structure(kKanja)), describe(db::Location(data()).structure(kKanja)));
+
+  // A selection over the older copy: the rows only the old copy had are gone.
+  const TRowSource some{QStringLiteral("SELECT * FROM \"M_患者情報\" WHERE \"患者番号\" IN (?, ?)"),
+                        {QStringLiteral("0001002"), QStringLiteral("0001004")}};
+  ASSERT_EQ(bk_.BackupTable(QStringLiteral("M_患者情報.DB"), folder, &some), 0) << test::str(bk_.ErrMsg);
+  EXPECT_EQ(column(folder, kPatients), (QStringList{"0001002", "0001004"}));
+  EXPECT_EQ(describe(db::Location(folder).structure(kKanja)), describe(db::Location(data()).structure(kKanja)));
+
+  // A whole backup after a patient was deleted from the master.
+  test::exec(data(), "DELETE FROM \"M_患者情報\" WHERE \"患者番号\" = '0001003'");
+  ASSERT_EQ(bk_.BackupKanja(folder), 0) << test::str(bk_.ErrMsg);
+  EXPECT_EQ(column(folder, kPatients), (QStringList{"0001001", "0001002", "0001004", "0001005"}));
+
+  // A selection that fails leaves the copy that was there.
+  const TRowSource broken{QStringLiteral("SELECT * FROM \"無い表\""), {}};
+  EXPECT_EQ(bk_.BackupTable(kKanja, folder, &broken), -1);
+  EXPECT_FALSE(bk_.ErrMsg.isEmpty());
+  EXPECT_EQ(rowCount(folder, kKanja), 4);
+}
+
+TEST_F(MasterBackup, ARestoredMasterTakesTheBackupsRowsAndIndexes) {
+  // A backup copy whose structure carries an index the master lacks, with other rows.
+  const db::Location folder(folder_.path());
+  db::TableDef def = db::Location(data()).structure(kHS);
+  def.indexes << db::Index{QStringLiteral("HSIndexExtra"), {QStringLiteral("説明")}, false};
+  folder.create(def);
+  test::exec(folder_.path(), "INSERT INTO \"S_日付説明\" VALUES ('7', '手術日', 1), ('8', '退院日', 2)");
+  ASSERT_NE(describe(folder.structure(kHS)), describe(db::Location(data()).structure(kHS)));
+
+  ASSERT_EQ(bk_.RestoreHizukeS(folder_.path()), 0) << test::str(bk_.ErrMsg);
+  EXPECT_EQ(describe(db::Location(data()).structure(kHS)), describe(folder.structure(kHS)));
+  EXPECT_EQ(allRows(data(), kHS), allRows(folder_.path(), kHS));
+}
+
+TEST_F(MasterBackup, AMissingBackupCopyFailsAndLeavesTheMaster) {
+  const QStringList before = allRows(data(), QStringLiteral("D_項目情報"));
+  ASSERT_FALSE(before.isEmpty());
+  EXPECT_EQ(bk_.RestoreKomoku(folder_.path()), -1);
+  EXPECT_TRUE(bk_.ErrMsg.contains(QStringLiteral("D_項目情報"))) << test::str(bk_.ErrMsg);
+  EXPECT_EQ(allRows(data(), QStringLiteral("D_項目情報")), before);
+}
+
+class PlanBackup : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(inst_.ok()) << test::str(inst_.error()); }
+  QString kango() const { return inst_.kangoDir(); }
+  // Copies a live plan under another serial of the same patient.
+  void copyPlan(const QString& from, const QString& to) {
+    const db::Location k(kango());
+    k.replace(MakeTableNameH(to), k, MakeTableNameH(from));
+    k.replace(MakeTableNameD(to), k, MakeTableNameD(from));
+    k.replace(MakeTableNameR(to), k, MakeTableNameR(from));
+    k.replace(MakeTableNameC(to), k, MakeTableNameC(from));
+  }
+  QString path(const QString& id) const {
+    return column(kango(), QStringLiteral("SELECT \"説明\" FROM \"%1\"").arg(db::BaseName(MakeTableNameH(id)))).value(0);
+  }
+  test::TempInstall inst_{true};
+  QTemporaryDir folder_;
+  TLMCKKBKUP bk_;
+};
+
+TEST_F(PlanBackup, AFailureOnTheSecondPlanKeepsTheFirstPlanAndNoneOfTheSecond) {
+  // The second plan has lost its row table.
+  db::Location(kango()).remove(MakeTableNameR("0001002_1"));
+  EXPECT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1", folder_.path()), -1);
+  EXPECT_TRUE(bk_.ErrMsg.startsWith(QStringLiteral("パスID 0001002_1 でエラー発生\n\n(")) &&
+              bk_.ErrMsg.endsWith(')') && bk_.ErrMsg.contains(QStringLiteral("D_0001002_1_R")))
+      << test::str(bk_.ErrMsg);
+  EXPECT_EQ(sortedTables(folder_.path()), planTableNames("0001001_1"));
+  for (const QString& t : planTableNames("0001001_1"))
+    EXPECT_EQ(allRows(folder_.path(), t), allRows(kango(), t)) << test::str(t);
+}
+
+TEST_F(PlanBackup, RestoreUnderTheSameIdReplacesTheLivePlanAndRefusesAnIncompleteOne) {
+  ASSERT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1", folder_.path()), 0) << test::str(bk_.ErrMsg);
+  const QString original1 = path("0001001_1");
+  test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = '変更後'");
+  test::exec(kango(), "UPDATE \"D_0001002_1_H\" SET \"説明\" = '変更後2'");
+  // The backup of the second plan has lost its cell table.
+  db::Location(folder_.path()).remove(MakeTableNameC("0001002_1"));
+
+  EXPECT_EQ(bk_.RestorePlanTables("0001001_1,0001002_1", folder_.path()), -1);
+  EXPECT_TRUE(bk_.ErrMsg.contains(QStringLiteral("D_0001002_1_C"))) << test::str(bk_.ErrMsg);
+  EXPECT_EQ(path("0001001_1"), original1);  // restored before the failure
+  EXPECT_EQ(path("0001002_1"), QStringLiteral("変更後2"));  // not touched at all
+  for (const QString& t : planTableNames("0001002_1")) EXPECT_TRUE(db::Location(kango()).exists(t)) << test::str(t);
+}
+
+TEST_F(PlanBackup, RestoreAsNewTakesTheNextSerialOfThePatient) {
+  ASSERT_EQ(bk_.BackupPlanTables("0001001_1", folder_.path()), 0) << test::str(bk_.ErrMsg);
+  copyPlan("0001001_1", "0001001_2");
+  copyPlan("0001001_1", "0001001_3");
+  const QStringList before = sortedTables(kango());
+
+  ASSERT_EQ(bk_.RestorePlanTablesAsNew("0001001_1", folder_.path()), 0) << test::str(bk_.ErrMsg);
+  QStringList expected = before + planTableNames("0001001_4");
+  expected.sort();
+  EXPECT_EQ(sortedTables(kango()), expected);
+  for (const QString& t : {QStringLiteral("H"), QStringLiteral("D"), QStringLiteral("R"), QStringLiteral("C")})
+    EXPECT_EQ(allRows(kango(), "D_0001001_4_" + t), allRows(folder_.path(), "D_0001001_1_" + t)) << test::str(t);
+
+  // A patient without a live plan has no serial to count from.
+  ASSERT_EQ(bk_.BackupPlanTables("0001002_1", folder_.path()), 0);
+  db::Location(kango()).remove(QStringList{MakeTableNameH("0001002_1"), MakeTableNameD("0001002_1"),
+                                           MakeTableNameR("0001002_1"), MakeTableNameC("0001002_1")});
+  QString err;  // through the one-call form the plan list uses
+  EXPECT_EQ(KKRestorePlansAsNew({"0001002_1"}, folder_.path(), err), -1);
+  EXPECT_EQ(err, QStringLiteral("新規テーブル連番取得エラー:0001002"));
+}
