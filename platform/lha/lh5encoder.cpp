@@ -343,7 +343,7 @@ class Parser {
 
   static constexpr int kMaxChain = 128;
   // Past this length a match is long enough that the next position gets a shorter search,
-  static constexpr uint32_t kGoodLen = 16;
+  static constexpr uint32_t kGoodLen = 8;
   // and past this one it is taken without looking one byte further.
   static constexpr uint32_t kLazyLimit = 32;
   // Prices follow the data: recomputed after this many tokens.
@@ -569,8 +569,9 @@ class BlockPlanner {
 }  // namespace
 
 bool packLh5(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
-  out->resize(size + 8);
-  BitWriter bw(out->data(), size);
+  // Left uninitialised: the stream is copied out at the end, usually a fraction of the input.
+  const std::unique_ptr<uint8_t[]> buf(new uint8_t[size + 8]);
+  BitWriter bw(buf.get(), size);
   auto parser = std::make_unique<Parser>(data, size);
   BlockPlanner planner;
   std::vector<Token> tokens;
@@ -586,7 +587,7 @@ bool packLh5(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
   }
   const size_t packed = bw.finish();
   if (bw.overflow() || packed >= size) return false;
-  out->resize(packed);
+  out->assign(buf.get(), buf.get() + packed);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -30,8 +31,9 @@ namespace {
 struct PackedMember {
   int error = kLhaOk;
   QByteArray header;
-  std::vector<uint8_t> raw;     // the file's bytes
-  std::vector<uint8_t> packed;  // the -lh5- stream, when it is smaller
+  std::unique_ptr<uint8_t[]> raw;  // the file's bytes
+  size_t rawSize = 0;
+  std::vector<uint8_t> packed;     // the -lh5- stream, when it is smaller
   bool stored = true;
 };
 
@@ -51,23 +53,23 @@ PackedMember packOne(const QString& path, const QByteArray& nameBytes) {
     m.error = kLhaInputTooLarge;
     return m;
   }
-  m.raw.resize(static_cast<size_t>(st.st_size));
-  const ssize_t got = readAll(in.get(), m.raw.data(), m.raw.size());
+  m.raw.reset(new uint8_t[static_cast<size_t>(st.st_size) + 1]);
+  const ssize_t got = readAll(in.get(), m.raw.get(), static_cast<size_t>(st.st_size));
   if (got < 0) {
     m.error = kLhaInputUnreadable;
     return m;
   }
   // A file that shrank while being read is stored as far as it was read.
-  m.raw.resize(static_cast<size_t>(got));
+  m.rawSize = static_cast<size_t>(got);
 
-  const uint16_t crc = crc16(0, m.raw.data(), m.raw.size());
-  m.stored = m.raw.empty() || !packLh5(m.raw.data(), m.raw.size(), &m.packed);
+  const uint16_t crc = crc16(0, m.raw.get(), m.rawSize);
+  m.stored = m.rawSize == 0 || !packLh5(m.raw.get(), m.rawSize, &m.packed);
   if (m.stored) m.packed.clear();
-  const auto dataSize = static_cast<uint32_t>(m.stored ? m.raw.size() : m.packed.size());
+  const auto dataSize = static_cast<uint32_t>(m.stored ? m.rawSize : m.packed.size());
   const int64_t mtime = std::clamp<int64_t>(st.st_mtim.tv_sec, 0, 0xFFFFFFFFll);
   m.header = makeLevel2Header(m.stored ? "-lh0-" : "-lh5-", dataSize,
-                              static_cast<uint32_t>(m.raw.size()), static_cast<uint32_t>(mtime),
-                              crc, nameBytes);
+                              static_cast<uint32_t>(m.rawSize), static_cast<uint32_t>(mtime), crc,
+                              nameBytes);
   return m;
 }
 
@@ -230,7 +232,7 @@ int PackArchive(const QString& archivePath, const QString& folder, const QString
     if (m.error != kLhaOk) return discard(m.error, fileNames[i]);
     writer.write(m.header.constData(), size_t(m.header.size()));
     if (m.stored)
-      writer.write(m.raw.data(), m.raw.size());
+      writer.write(m.raw.get(), m.rawSize);
     else
       writer.write(m.packed.data(), m.packed.size());
     if (writer.failed()) return discard(kLhaWriteFailed, archivePath);
