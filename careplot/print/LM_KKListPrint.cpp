@@ -1,0 +1,35 @@
+#include "careplot/print/LM_KKListPrint.h"
+
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
+#include "common/comDir.h"
+
+namespace lumera {
+
+TLMCKKListPrint::TLMCKKListPrint() {
+  TLCDir dir;
+  QString pg;
+  if (dir.GetPgDir(pg) != 0) {
+    ErrMsg = dir.ErrMsg;
+    return;
+  }
+  ProjectFile = report::ProjectFileName(pg, QStringLiteral("KKList"));
+}
+
+int TLMCKKListPrint::PrintKKList(const db::Rows& ListRows) {
+  if (ProjectFile.isEmpty()) return -1;  // the folder failure is in ErrMsg
+  report::Data data;
+  try {
+    db::Connection c(AliasLocation(ConstDef::kAliasKango));
+    data.sets[QStringLiteral("RvDataSetConnectionWKI_KKList")] =
+        c.query(QStringLiteral("SELECT * FROM \"WP_INFO_看護計画一覧\" ORDER BY rowid"));
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  data.sets[QStringLiteral("RvDataSetConnectionKKList")] = ListRows;
+  data.params[QStringLiteral("AppName")] = QStringLiteral("Lumera");
+  return report::RunReport(ProjectFile, QStringLiteral("Report2"), data, Output, &ErrMsg);
+}
+
+}  // namespace lumera

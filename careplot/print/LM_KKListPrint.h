@@ -1,0 +1,25 @@
+#pragma once
+// The plan list's print: report "Report2" of the layout "KKList" over the rows of the plan list
+// as shown and the search condition and print date in WP_INFO_看護計画一覧.
+#include <QString>
+
+#include "platform/db/db.h"
+#include "platform/report/report.h"
+
+namespace lumera {
+
+class TLMCKKListPrint {
+ public:
+  // Finds the layout in the program folder; a failure is kept in ErrMsg.
+  TLMCKKListPrint();
+
+  // ListRows: the plan list's rows in the order shown (fields of WK_看護計画一覧). WP_INFO_看護計画一覧
+  // is filled by the caller. 0 (also when the output dialog is cancelled), or -1 with ErrMsg.
+  int PrintKKList(const db::Rows& ListRows);
+
+  report::Output Output;
+  QString ProjectFile;
+  QString ErrMsg;
+};
+
+}  // namespace lumera

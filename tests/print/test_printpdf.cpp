@@ -1,0 +1,167 @@
+// The demo plans in every form, the list reports and "lumeractl print plan", written to PDF
+// without a display and read back with poppler's tools.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "careplot/print/LM_KKListPrint.h"
+#include "careplot/print/LM_KKPrint.h"
+#include "common/CommonFunc.h"
+#include "common/LMKangoRizirer.h"
+#include "common/LM_Kanja.h"
+#include "common/Schemas.h"
+#include "common/comDir.h"
+#include "tests/print/printtools.h"
+#include "tests/support/testenv.h"
+
+using namespace lumera;
+
+namespace {
+
+struct DemoPrint : ::testing::Test {
+  test::TempInstall inst{true};
+  QTemporaryDir out;
+
+  void SetUp() override { ASSERT_TRUE(inst.ok()) << inst.error().toStdString(); }
+
+  // What the printout must show of a plan: hospital, patient, path, and the first day's date.
+  QStringList expectedTexts(const QString& id, TLMKK& kk) {
+    TLMCKanja kanja;
+    EXPECT_EQ(kanja.FindKanja(KanjaCDFromTableID(id)), 0);
+    const db::Rows h = kk.Connection().query("SELECT \"説明\", \"日付1\" FROM \"WK_HEAD_看護計画\"");
+    const QDate day1 = h.value(0, 1).toDate();
+    return {"ルメラ記念病院", kanja.GetShimei(), "パス名：" + h.value(0, 0).toString(),
+            QLocale(QLocale::Japanese).toString(day1, "M月d日(ddd)")};
+  }
+};
+
+}  // namespace
+
+TEST_F(DemoPrint, EveryFormOfBothDemoPlans) {
+  struct Form {
+    const char* name;
+    int (TLMCKKPrint::*print)();
+    double width;  // points
+  } forms[] = {{"A4", &TLMCKKPrint::PrintKanjaA4, 842},
+               {"A4S", &TLMCKKPrint::PrintKanjaA4Small, 842},
+               {"B4", &TLMCKKPrint::PrintKanjaB4, 1032},
+               {"staff", &TLMCKKPrint::PrintShokuin, 842}};
+  for (const char* id : {"0001001_1", "0001002_1"}) {
+    TLMKK kk;
+    ASSERT_EQ(kk.OpenOrgtoWKKK(id), 0) << kk.ErrMsg.toStdString();
+    TLMCKanja kanja;
+    ASSERT_EQ(kanja.FindKanja(KanjaCDFromTableID(id)), 0);
+    ASSERT_EQ(kk.SetKanjaName(kanja.GetShimei()), 0);
+    const QStringList expected = expectedTexts(id, kk);
+    QMap<QString, int> pages;
+    for (const Form& f : forms) {
+      SCOPED_TRACE(std::string(id) + " " + f.name);
+      TLMCKKPrint p;
+      p.Output = report::Output{report::Destination::Pdf, out.filePath(QString("%1_%2.pdf").arg(id, f.name)), nullptr};
+      ASSERT_EQ((p.*f.print)(), 0) << p.ErrMsg.toStdString();
+      const QString text = test::pdfText(p.Output.pdfFile);
+      for (const QString& e : expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+      EXPECT_TRUE(text.contains(QString::fromUtf8(f.name) == "staff" ? "看護計画表（職員用）" : "看護計画表"));
+      const QStringList fonts = test::embeddedFonts(p.Output.pdfFile);
+      EXPECT_TRUE(fonts.contains("IPAGothic")) << fonts.join(' ').toStdString();
+      const QSizeF size = test::pdfPageSize(p.Output.pdfFile, 1);
+      EXPECT_NEAR(size.width(), f.width, 1);
+      EXPECT_LT(size.height(), size.width());  // landscape
+      pages[f.name] = test::pdfPages(p.Output.pdfFile);
+    }
+    // The compact form holds as much on no more paper.
+    EXPECT_LE(pages["A4S"], pages["A4"]);
+  }
+}
+
+TEST_F(DemoPrint, StaffFormShowsSquaresAndMemos) {
+  TLMKK kk;
+  ASSERT_EQ(kk.OpenOrgtoWKKK("0001001_1"), 0) << kk.ErrMsg.toStdString();
+  kk.Connection().exec("UPDATE \"WK_HEAD_看護計画\" SET \"職員向メモ3\" = '家族に連絡済み'");
+  TLMCKKPrint p;
+  p.Output = report::Output{report::Destination::Pdf, out.filePath("staff.pdf"), nullptr};
+  ASSERT_EQ(p.PrintShokuin(), 0) << p.ErrMsg.toStdString();
+  const QString text = test::pdfText(p.Output.pdfFile);
+  EXPECT_TRUE(text.contains("□VS測定")) << text.toStdString();
+  EXPECT_TRUE(text.contains("メモ"));
+  EXPECT_TRUE(text.contains("家族に連絡済"));
+}
+
+TEST_F(DemoPrint, PlanListAndPatientListReports) {
+  db::Connection kango(db::Location(inst.kangoDir()));
+  kango.exec("INSERT INTO \"WP_INFO_看護計画一覧\" VALUES ('パス名に「胆嚢」を含む', '2024/05/07')");
+  const db::TableDef* list = Schemas::Find("WK_看護計画一覧");
+  ASSERT_NE(list, nullptr);
+  db::Rows rows;
+  for (const db::Field& f : list->fields) rows.columns << f.name;
+  QVariantList r;
+  for (const db::Field& f : list->fields) {
+    if (f.name == "TableName") r << "D_0001001_1_H";
+    else if (f.name == "KanjaCD") r << "0001001";
+    else if (f.name == "Path") r << "腹腔鏡下胆嚢摘出術";
+    else if (f.name == "KanjaName") r << "山田 太郎";
+    else if (f.name == "NyuinBi") r << QDate(2024, 5, 1);
+    else r << QVariant();
+  }
+  rows.data << r;
+  TLMCKKListPrint lp;
+  lp.Output = report::Output{report::Destination::Pdf, out.filePath("kklist.pdf"), nullptr};
+  ASSERT_EQ(lp.PrintKKList(rows), 0) << lp.ErrMsg.toStdString();
+  QString text = test::pdfText(lp.Output.pdfFile);
+  for (const char* e : {"看護計画一覧", "検索条件：パス名に「胆嚢」を含む", "印刷日：2024/05/07", "Lumera", "腹腔鏡下胆嚢摘出術",
+                        "山田 太郎", "2024/05/01", "1 / 1"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e << "\n" << text.toStdString();
+
+  // The patient list needs nothing but its rows and the parameter.
+  db::Connection master(db::Location(inst.dataDir()));
+  const db::Rows patients =
+      master.query("SELECT *, '昭40/03/05' AS \"生年月日_和暦\" FROM \"M_患者情報\" ORDER BY \"患者番号\"");
+  ASSERT_FALSE(patients.isEmpty());
+  QString pg;
+  TLCDir dir;
+  ASSERT_EQ(dir.GetPgDir(pg), 0);
+  report::Data d;
+  d.sets["RvDSC_KanjaList"] = patients;
+  d.params["AppName"] = "Lumera";
+  QString err;
+  const QString file = out.filePath("kanjalist.pdf");
+  ASSERT_EQ(report::RunReport(report::ProjectFileName(pg, "KanjaList"), "Report1", d,
+                              report::Output{report::Destination::Pdf, file, nullptr}, &err),
+            0)
+      << err.toStdString();
+  text = test::pdfText(file);
+  for (const QString& e : {QString("患者一覧"), patients.value(0, "氏名").toString(), patients.value(0, "カナ氏名").toString(),
+                           patients.value(0, "担当医師").toString(), QString("昭40/03/05")})
+    EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+}
+
+TEST_F(DemoPrint, LumeractlPrintPlan) {
+  const QString ctl = qEnvironmentVariable("LUMERA_BIN_DIR") + "/lumeractl";
+  ASSERT_TRUE(QFile::exists(ctl)) << ctl.toStdString();
+  struct Case {
+    QStringList args;
+    int exitCode;
+    const char* stderrHas;
+  } cases[] = {
+      {{"print", "plan", "0001002_1", "--form", "B4", "--pdf", out.filePath("ctl.pdf")}, 0, ""},
+      {{"print", "plan", "0009999_1", "--form", "A4", "--pdf", out.filePath("none.pdf")}, 1, "看護計画 0009999_1 がありません"},
+      {{"print", "plan", "0001002_1", "--form", "A5", "--pdf", out.filePath("x.pdf")}, 2, "lumeractl print plan"},
+      {{"print", "plan", "0001002_1", "--form", "A4"}, 2, "lumeractl print plan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QProcess p;
+    p.start(ctl, c.args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), c.exitCode);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8(c.stderrHas)));
+  }
+  const QString text = test::pdfText(out.filePath("ctl.pdf"));
+  EXPECT_TRUE(text.contains("人工膝関節置換術")) << text.toStdString();
+  EXPECT_NEAR(test::pdfPageSize(out.filePath("ctl.pdf"), 1).width(), 1032, 1);
+  EXPECT_FALSE(QFile::exists(out.filePath("none.pdf")));
+}
