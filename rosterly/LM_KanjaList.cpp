@@ -3,6 +3,7 @@
 #include <QItemSelectionModel>
 
 #include "common/ConstDef.h"
+#include "common/comDir.h"
 #include "common/FuncGetPath.h"
 #include "rosterly/Wareki.h"
 
@@ -10,6 +11,7 @@ namespace lumera {
 
 namespace {
 const QString kMaster = QStringLiteral("M_患者情報");
+const QString kPrint = QStringLiteral("wkMI_患者情報");
 const QString kWork = QStringLiteral("wkM_患者情報");
 const QString kBirthDay = QStringLiteral("生年月日");
 const QString kWareki = QStringLiteral("生年月日_和暦");
@@ -122,6 +124,53 @@ int TLMCKanjaList::LoadList() {
     ErrMsg = e.message();
     return -1;
   }
+}
+
+int TLMCKanjaList::PrintList(QWidget* parent) {
+  report::Output out;
+  out.parent = parent;
+  return PrintList(out);
+}
+
+int TLMCKanjaList::PrintList(const report::Output& out) {
+  report::Data data;
+  try {
+    db::Connection& c = connection();
+    db::KeepAttached keep(c);
+    // The print copy holds the rows in the order the list shows them.
+    const db::Rows rows = c.query(statement_);
+    {
+      db::Transaction tx(c);
+      c.exec(QStringLiteral("DELETE FROM %1").arg(quoted(kPrint)));
+      if (!rows.isEmpty()) {
+        QStringList cols, marks;
+        for (const QString& col : rows.columns) {
+          cols << quoted(col);
+          marks << QStringLiteral("?");
+        }
+        db::Statement ins(c, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(quoted(kPrint), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        for (const QVariantList& row : rows.data) {
+          for (int i = 0; i < row.size(); ++i) ins.bind(i, row[i]);
+          ins.execute();
+        }
+      }
+      tx.commit();
+    }
+    data.sets.insert(QStringLiteral("RvDSC_KanjaList"), c.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoted(kPrint))));
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  TLCDir dir;
+  QString pg;
+  if (dir.GetPgDir(pg) != 0) {
+    ErrMsg = dir.ErrMsg;
+    return -1;
+  }
+  data.params.insert(QStringLiteral("AppName"), QStringLiteral("Lumera"));
+  return report::RunReport(report::ProjectFileName(pg, QStringLiteral("KanjaList")), QStringLiteral("Report1"), data,
+                           out, &ErrMsg);
 }
 
 int TLMCKanjaList::SortByKana() { return reopen(Q_KanjaListByKana); }

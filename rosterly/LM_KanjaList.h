@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "platform/db/db.h"
+#include "platform/report/report.h"
 
 class QItemSelectionModel;
+class QWidget;
 
 namespace lumera {
 
@@ -58,6 +60,12 @@ class TLMCKanjaList : public QObject {
   // Moves the current row to the patient whose number is exactly KanjaCD; without one the
   // current row stays. Never fails.
   int LocateKanja(const QString& KanjaCD);
+
+  // Prints the list in its current order (report "Report1" of the patient list layout in the
+  // program folder) to the output the user chooses, or to out. 0 (also when the user cancelled
+  // the output dialog), or -1 with ErrMsg.
+  int PrintList(QWidget* parent = nullptr);
+  int PrintList(const report::Output& out);
 
   // The statement the list is shown with (one of the two above).
   QString CurrentStatement() const { return statement_; }

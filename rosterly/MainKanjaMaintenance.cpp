@@ -125,7 +125,6 @@ void TK_main::buildWindow() {
 
   // The printed list comes with the suite's printing; until then its button stays out of sight.
   BitBtnPrint = makeButton(this, QStringLiteral("BitBtnPrint"), QStringLiteral("患者一覧印刷"), Glyph::Print);
-  BitBtnPrint->setVisible(false);
 
   // Patient master.
   GroupBoxKanjaMaster = new QGroupBox(QStringLiteral("患者マスタ"), this);
@@ -264,6 +263,7 @@ void TK_main::buildWindow() {
   connect(BitBtnNew, &QPushButton::clicked, this, &TK_main::BitBtnNewClick);
   connect(BitBtnModify, &QPushButton::clicked, this, &TK_main::BitBtn1Click);
   connect(BitBtnEnd, &QPushButton::clicked, this, &TK_main::BitBtnEndClick);
+  connect(BitBtnPrint, &QPushButton::clicked, this, &TK_main::BitBtnPrintClick);
   connect(BitBtnSelect, &QPushButton::clicked, this, &TK_main::BitBtnSelectClick);
   connect(BitBtnCancel, &QPushButton::clicked, this, &TK_main::BitBtnCancelClick);
 
@@ -474,6 +474,11 @@ void TK_main::BitBtnEndClick() {
     Dialogs::error(this, kException + exceptionText(e));
   }
   close();
+}
+
+void TK_main::BitBtnPrintClick() {
+  if (list_->PrintList(this) != 0)
+    ui::Dialogs::error(this, QStringLiteral("患者データ印刷エラー：") + list_->ErrMsg);
 }
 
 void TK_main::BitBtnSelectClick() {

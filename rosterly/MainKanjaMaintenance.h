@@ -54,6 +54,7 @@ class TK_main : public QDialog {
   void BitBtnNewClick();
   void BitBtn1Click();
   void BitBtnEndClick();
+  void BitBtnPrintClick();
   void BitBtnSelectClick();
   void BitBtnCancelClick();
   void DBGrid1DblClick();

@@ -117,9 +117,8 @@ TEST_F(RosterlyWindows, NormalAndSelectionLook) {
     EXPECT_TRUE((w.*c.defaultButton)->isDefault()) << mode;
     EXPECT_EQ(w.BitBtnModify->isDefault(), !c.selectionPanel) << mode;
     EXPECT_EQ(w.palette().color(QPalette::Window), c.colour) << mode;
-    // New and modify stay in both modes; the printed list is not there yet.
-    EXPECT_TRUE(w.BitBtnNew->isVisible() && w.BitBtnModify->isVisible()) << mode;
-    EXPECT_FALSE(w.BitBtnPrint->isVisible()) << mode;
+    // New, modify and print stay in both modes.
+    EXPECT_TRUE(w.BitBtnNew->isVisible() && w.BitBtnModify->isVisible() && w.BitBtnPrint->isVisible()) << mode;
     EXPECT_EQ(w.List()->RecordCount(), 5) << mode;
     EXPECT_EQ(str(w.EditSortBtn->text()), "BitBtnSortKanjaNO") << mode;
   }

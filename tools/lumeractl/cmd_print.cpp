@@ -1,4 +1,4 @@
-// lumeractl print plan: a stored plan printed to a PDF file in one of its four forms.
+// lumeractl print: a stored plan in one of its four forms, or the patient list, to a PDF file.
 #include <QFileInfo>
 
 #include "careplot/print/LM_KKPrint.h"
@@ -7,6 +7,7 @@
 #include "common/FuncGetPath.h"
 #include "common/LMKangoRizirer.h"
 #include "common/LM_Kanja.h"
+#include "rosterly/LM_KanjaList.h"
 #include "tools/lumeractl/commands.h"
 
 using namespace lumera;
@@ -16,7 +17,34 @@ using lumeractl::usage;
 
 namespace {
 
+// The patient list in the order the patient program would show it.
+int printPatients(QStringList args) {
+  QString order = QStringLiteral("kana"), pdf;
+  while (!args.isEmpty()) {
+    const QString a = args.takeFirst();
+    if (a == QLatin1String("--order") && !args.isEmpty()) order = args.takeFirst();
+    else if (a == QLatin1String("--pdf") && !args.isEmpty()) pdf = args.takeFirst();
+    else return usage();
+  }
+  if (pdf.isEmpty() || (order != QLatin1String("kana") && order != QLatin1String("number"))) return usage();
+  TLMCKanjaList list;
+  if (list.LoadList() != 0 || (order == QLatin1String("kana") ? list.SortByKana() : list.SortByKanjaNO()) != 0) {
+    err() << "エラー: 患者データロードエラー：" << list.ErrMsg << '\n';
+    return 1;
+  }
+  report::Output o;
+  o.destination = report::Destination::Pdf;
+  o.pdfFile = QFileInfo(pdf).absoluteFilePath();
+  if (list.PrintList(o) != 0) {
+    err() << "エラー: 患者データ印刷エラー：" << list.ErrMsg << '\n';
+    return 1;
+  }
+  out() << o.pdfFile << '\n';
+  return 0;
+}
+
 int cmdPrint(QStringList args) {
+  if (args.value(0) == QLatin1String("patients")) return printPatients(args.mid(1));
   if (args.value(0) != QLatin1String("plan")) return usage();
   args.removeFirst();
   QString form, pdf, id;
@@ -71,7 +99,9 @@ int cmdPrint(QStringList args) {
 const bool registered = lumeractl::Register(
     QStringLiteral("print"),
     QStringLiteral("lumeractl print plan TABLEID --form A4|A4S|B4|staff --pdf FILE\n"
-                   "                                 print a stored plan (patient A4, compact A4, B4 or staff form)"),
+                   "                                 print a stored plan (patient A4, compact A4, B4 or staff form)\n"
+                   "  lumeractl print patients [--order kana|number] --pdf FILE\n"
+                   "                                 print the patient list"),
     cmdPrint);
 
 }  // namespace
