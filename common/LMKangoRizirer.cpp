@@ -252,7 +252,8 @@ namespace {
 // Replaces a plan table by its filled template; the failure names the table.
 void replaceFromTemplate(db::Connection& c, const QString& planTable, const QString& tmpl, const QString& label) {
   try {
-    c.location().replace(planTable, c.location(), tmpl);
+    // One fsync of the folder at the end of the save makes all four renames durable.
+    c.location().replace(planTable, c.location(), tmpl, false);
   } catch (const db::Error& e) {
     throw db::Error(QStringLiteral("看護計画DB(%1)が不正です：").arg(label) + planTable + QStringLiteral("\r\r(") +
                     e.message() + QLatin1Char(')'));
@@ -313,6 +314,7 @@ int TLMKK::SetWKKKtoOrg() {
     replaceFromTemplate(c, MakeTableNameD(id), QStringLiteral("Template_DD"), QStringLiteral("DD"));
 
     saveRowsAndCells(MakeTableNameR(id), MakeTableNameC(id));
+    c.location().syncFolder();
     planMode_ = QStringLiteral("1");
     return 0;
   } catch (const db::Error& e) {
@@ -330,16 +332,13 @@ void TLMKK::saveRowsAndCells(const QString& tableR, const QString& tableC) {
   const db::Rows rows = c.query(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY \"行\"")
                                     .arg(cellCols.join(QLatin1Char(',')), q(kWK)));
   {
+    // The rows are numbered 1 … n in key order as they go into the template; the whole-number
+    // position is not written back into the work rows, whose wide records would all be rewritten.
     db::Transaction tx(c);
-    db::Statement upd(c, QStringLiteral("UPDATE %1 SET \"行_整数\" = ? WHERE rowid = ?").arg(q(kWK)));
-    for (int i = 0; i < rows.size(); ++i) {
-      upd.bind(0, i + 1);
-      upd.bind(1, rows.data[i][0]);
-      upd.execute();
-    }
     c.exec(QStringLiteral("DELETE FROM \"Template_DR\""));
     c.exec(QStringLiteral("INSERT INTO \"Template_DR\" (\"行\", \"項目１\", \"ProtectInput\") "
-                          "SELECT \"行_整数\", \"項目１\", \"ProtectInput\" FROM %1 ORDER BY \"行\"")
+                          "SELECT row_number() OVER (ORDER BY \"行\"), \"項目１\", \"ProtectInput\" FROM %1 "
+                          "ORDER BY \"行\"")
                .arg(q(kWK)));
     tx.commit();
   }

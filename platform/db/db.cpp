@@ -467,7 +467,9 @@ QStringList Location::tablesWithPrefix(const QString& prefix) const {
   return out;
 }
 
-void Location::replace(const QString& dest, const Location& srcLocation, const QString& src) const {
+void Location::syncFolder() const { syncDir(dir_); }
+
+void Location::replace(const QString& dest, const Location& srcLocation, const QString& src, bool syncFolder) const {
   const QString srcPath = srcLocation.filePath(src);
   if (srcPath.isEmpty()) missing(srcLocation.dir(), src);
   QString destPath = filePath(dest);
@@ -509,7 +511,7 @@ void Location::replace(const QString& dest, const Location& srcLocation, const Q
     if (!isWorkTable(destName)) syncFile(tmp);
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(destPath).constData()) != 0)
       throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2").arg(destName, QString::fromLocal8Bit(strerror(errno))));
-    syncDir(dir_);
+    if (syncFolder) syncDir(dir_);
   } catch (...) {
     removeFileAndJournal(tmp);
     throw;

@@ -124,7 +124,11 @@ class Location {
   QStringList tablesWithPrefix(const QString& prefix) const;
   // Replaces dest (created if missing) by a copy of src's structure and rows, atomically: a crash
   // leaves the old table or the new one, never a part of either.
-  void replace(const QString& dest, const Location& srcLocation, const QString& src) const;
+  // syncFolder false leaves the folder's fsync to a later syncFolder() of the caller, which
+  // replaces several tables in a row (the new file itself is always on disk before the rename).
+  void replace(const QString& dest, const Location& srcLocation, const QString& src, bool syncFolder = true) const;
+  // Makes the renames and deletions done in the folder durable.
+  void syncFolder() const;
   // Appends src's rows to dest, matching fields by name; returns the number of rows appended.
   int append(const QString& dest, const Location& srcLocation, const QString& src) const;
   // Rewrites the table file compactly (VACUUM); needs the table exclusively.
