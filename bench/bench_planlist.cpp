@@ -1,0 +1,152 @@
+// The plan list over many stored plans, and the plan editor opened on a full plan.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include "careplot/dadaM.h"
+#include "careplot/rizirer.h"
+#include "common/CommonFunc.h"
+#include "common/Install.h"
+#include "common/LMKangoRizirer.h"
+#include "common/LMKangoRizirerList.h"
+#include "platform/ui/dialogs.h"
+
+using namespace lumera;
+
+namespace {
+
+QString patientCode(int p) { return QString("%1").arg(p, 7, 10, QChar('0')); }
+
+// One installation per plan count: N stored plans of N / 5 patients (five each), every plan
+// copied from one real saved plan with a full header, and the patient master filled.
+struct Installation {
+  QTemporaryDir dir;
+  QString root = dir.path() + "/root";
+  explicit Installation(int plans) {
+    qputenv("LUMERA_CONFIG_DIR", (dir.path() + "/cfg").toUtf8());
+    QString err;
+    if (CreateInstallation(root, false, &err) != 0) qFatal("set-up failed: %s", qPrintable(err));
+    {
+      db::Connection m{db::Location(root + "/Data")};
+      db::Transaction tx(m);
+      db::Statement ins(m, "INSERT INTO M_患者情報 (患者番号, 氏名, 担当医師, 担当看護師) VALUES (?,?,?,?)");
+      for (int p = 1; p <= plans / 5; ++p) {
+        ins.bind(0, patientCode(p));
+        ins.bind(1, QString("患者 %1").arg(p));
+        ins.bind(2, "中村 誠");
+        ins.bind(3, "小林 真由美");
+        ins.execute();
+      }
+      tx.commit();
+    }
+    TLMKK kk;
+    kk.NewWKKK("0000001");
+    kk.Connection().exec("UPDATE WK_HEAD_看護計画 SET 説明 = '腹腔鏡下胆嚢摘出術', 医師名 = '中村 誠', ＮＳ名 = '小林', "
+                         "作成者名 = '佐藤', 更新者名 = '鈴木', 更新日 = ?, 入院日 = ?, 退院予定日 = ?",
+                         {QDate(2026, 4, 2), QDate(2026, 4, 1), QDate(2026, 4, 10)});
+    kk.SetWKKKtoOrg();
+    // Copies of the saved plan's four files, each header renamed inside to its file's name (the
+    // list reads the headers; the other three only need to be there for the listing).
+    const QString kango = root + "/KangoData/";
+    for (int p = 1; p <= plans / 5; ++p)
+      for (int s = 1; s <= 5; ++s) {
+        const QString id = QString("%1_%2").arg(patientCode(p)).arg(s);
+        if (id == "0000001_1") continue;
+        for (const auto& name : {&MakeTableNameH, &MakeTableNameD, &MakeTableNameR, &MakeTableNameC})
+          QFile::copy(kango + name("0000001_1"), kango + name(id));
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(QFile::encodeName(kango + MakeTableNameH(id)).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        const QByteArray sql = QString("ALTER TABLE \"D_0000001_1_H\" RENAME TO \"%1\"").arg(db::BaseName(MakeTableNameH(id))).toUtf8();
+        if (sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) qFatal("rename failed");
+        sqlite3_close(h);
+      }
+  }
+};
+
+void BM_MakeList(benchmark::State& state) {
+  const int plans = int(state.range(0));
+  Installation inst(plans);
+  TLMKKList list;
+  for (auto _ : state) {
+    if (list.MakeListKango() != 0) state.SkipWithError(qPrintable(list.ErrMsg));
+    if (list.Select().size() != plans) state.SkipWithError("wrong number of plans");
+  }
+  state.counters["plans"] = plans;
+}
+BENCHMARK(BM_MakeList)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A plan of 40 rows with every field of all 28 days filled, opened up to an editor on screen.
+void BM_OpenEditor40RowsFull(benchmark::State& state) {
+  Installation inst(0);
+  for (int i = 0; i < 6; ++i) {
+    QImage img(40, 40, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv(i * 60, 160, 220));
+    img.save(inst.root + QString("/ImageData/p%1.bmp").arg(i));
+  }
+  QString table;
+  {
+    TLMKK kk;
+    kk.NewWKKK("0000001");
+    db::Connection& c = kk.Connection();
+    db::Transaction tx(c);
+    c.exec("DELETE FROM WK_看護計画");
+    QStringList cols = {"行", "項目１"}, ph = {"?", "?"};
+    for (int d = 1; d <= 28; ++d)
+      for (const char* f : {"画面名称", "患者向", "職員向", "画像番号"}) {
+        cols << QString::fromUtf8(f) + QString::number(d);
+        ph << "?";
+      }
+    db::Statement ins(c, QString("INSERT INTO WK_看護計画 (%1) VALUES (%2)").arg(cols.join(','), ph.join(',')));
+    for (int r = 1; r <= 40; ++r) {
+      int i = 0;
+      ins.bind(i++, double(r));
+      ins.bind(i++, QString("項目%1").arg(r));
+      for (int d = 1; d <= 28; ++d) {
+        ins.bind(i++, QString("全粥%1").arg(d));
+        ins.bind(i++, QString("お食事は全粥です。よく噛んで召し上がってください。%1日目").arg(d));
+        ins.bind(i++, QString("全粥食、摂取量を記録。むせ込みに注意。%1日目").arg(d));
+        ins.bind(i++, QString("p%1.bmp").arg((r + d) % 6));
+      }
+      ins.execute();
+    }
+    QStringList sets;
+    QVariantList vals;
+    for (int d = 1; d <= 28; ++d) {
+      sets << QString("日付%1 = ?").arg(d) << QString("日付説明%1 = ?").arg(d) << QString("職員向メモ%1 = ?").arg(d);
+      vals << QDate(2026, 12, 1).addDays(d - 1) << QString("術後%1日目").arg(d) << QString("申し送り事項 %1").arg(d);
+    }
+    c.exec("UPDATE WK_HEAD_看護計画 SET 説明 = '腹腔鏡下胆嚢摘出術', " + sets.join(','), vals);
+    tx.commit();
+    kk.SetWKKKtoOrg();
+    table = kk.GetHeaderTableName();
+  }
+  // The patient is not in the master: its box is answered without a screen.
+  ui::Dialogs::setAnswerer([](const ui::Message&) { return ui::Answer::Ok; });
+  TC_DB masters;
+  for (auto _ : state) {
+    Tkeikaku_form editor(&masters);
+    if (editor.OpenPlan("0000001", table) != 0) state.SkipWithError("open failed");
+    editor.show();
+    QApplication::processEvents();
+    benchmark::DoNotOptimize(editor.isVisible());
+    editor.hide();
+  }
+  ui::Dialogs::setAnswerer({});
+}
+BENCHMARK(BM_OpenEditor40RowsFull)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

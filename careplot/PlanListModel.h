@@ -1,0 +1,39 @@
+#pragma once
+// The plan list as the list window's grid shows it: the columns in the window's order with their
+// titles, dates as "YYYY/MM/DD".
+#include <QAbstractTableModel>
+
+#include "platform/db/db.h"
+
+namespace lumera {
+
+class TPlanListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  struct Column {
+    const char* field;
+    const char* title;
+    int width;  // pixels; 0 for the grid's default
+  };
+  static const QList<Column>& Columns();
+
+  explicit TPlanListModel(QObject* parent = nullptr);
+
+  // Shows these rows (a result of the list table with all its fields).
+  void SetRows(const db::Rows& Rows);
+  // A field of a shown row; empty outside the list.
+  QVariant Field(int Row, const QString& Name) const;
+  // The first row whose TableName begins with Prefix, -1 when none.
+  int FindTableName(const QString& Prefix) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+ private:
+  db::Rows rows_;
+  QList<int> sourceColumn_;  // per shown column, the column of rows_ (-1 when absent)
+};
+
+}  // namespace lumera

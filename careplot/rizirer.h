@@ -1,0 +1,144 @@
+#pragma once
+// The plan editor: one patient's care plan, one week of seven day columns at a time. The plan
+// lives in the work tables of the plan storage module while it is edited; nothing reaches the
+// stored plan until it is saved.
+#include <QDialog>
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lumera {
+
+class TC_DB;
+class TDBCtrlGridSC;
+class TLMKK;
+class TPlanHeader;
+class TPlanRowsModel;
+
+namespace ui {
+class CheckDatePicker;
+}
+namespace careplot {
+class TDBMemo;
+}
+
+class Tkeikaku_form : public QDialog {
+  Q_OBJECT
+ public:
+  // Masters: the program's master lists (date explanations, items); kept, not owned.
+  explicit Tkeikaku_form(TC_DB* Masters, QWidget* parent = nullptr);
+  ~Tkeikaku_form() override;
+
+  // Opening: 0 = ready to be shown, -1 = not to be shown (the reason has been shown).
+  int OpenNewPlan(const QString& KanjaCD);
+  int OpenPlan(const QString& KanjaCD, const QString& TableName);
+  int OpenCopyPlan(const QString& KanjaCD, const QString& TableName);
+  // The header table of the plan in the work tables, without extension.
+  QString GetPlanTableName() const;
+
+  QString PlanMode() const { return planMode_; }
+  int ChangeCount() const { return changeCount_; }
+  // The week the day columns are bound to.
+  int BoundWeek() const { return boundWeek_; }
+  TPlanRowsModel* Rows() const { return rows_; }
+  TPlanHeader* Header() const { return header_; }
+
+  // Controls, named as the window names them.
+  QLineEdit* KouNO = nullptr;
+  QLineEdit* DBEditKanjaName = nullptr;
+  QComboBox* weekNO = nullptr;
+  QPushButton* BitBtnBefore = nullptr;
+  QPushButton* BitBtnNext = nullptr;
+  QLineEdit* DBEditSetsumei = nullptr;
+  QLineEdit* DBEditDoctor = nullptr;
+  QLineEdit* DBEditNurse = nullptr;
+  QPushButton* BitBtnSave = nullptr;
+  QPushButton* BitBtnEnd = nullptr;
+  QPushButton* BitBtnDel = nullptr;
+  QPushButton* BitBtnUpdInfo = nullptr;
+  QPushButton* BitBtnHelp = nullptr;
+  QPushButton* BitBtnShowShosaiEdit = nullptr;
+  QPushButton* BitBtnHideShosaiEdit = nullptr;
+  std::array<ui::CheckDatePicker*, 7> DTP{};
+  std::array<QComboBox*, 7> DBCB{};
+  std::array<careplot::TDBMemo*, 7> DBShokuinMemo{};
+  std::array<careplot::TDBMemo*, 7> DBKanjaMemo{};
+  std::array<QLabel*, 7> LabelDay{};
+  TDBCtrlGridSC* DBCtrlGrid1 = nullptr;
+
+  // Rebinds the seven day columns to week w. 0, or -1 when w is outside 1 … 4 or binding fails.
+  int ChangeWeek(int w);
+  // Shows the dates of the shown week in the pickers.
+  void ShowWeekDates();
+  void weekNOChange();
+  void BitBtnNextClick();
+  void BitBtnBeforeClick();
+  // Picker n (1 … 7) clicked / its date changed by the user.
+  void DTPClick(int n);
+  void DTPChange(int n);
+  // Shows (3 panels with memos) or hides (18 one-line panels) the detail rows.
+  void BitBtnShosaiChangeVisible(bool Show);
+  // Every pending edit stored and a path name given: 0, else -1.
+  int CheckPathName();
+  void BitBtnSaveClick();
+  void BitBtnEndClick();
+  void BitBtnDelClick();
+  void BitBtnUpdInfoClick();
+  void BitBtnHelpClick();
+
+ public Q_SLOTS:
+  // Esc, "終了" and the close box end here: the close question, then the window closes.
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  int open(const QString& Mode, const QString& KanjaCD, const QString& TableName);
+  void resetDisplay();
+  void SetHizukeSetsumeiList();
+  int LoadWeekInfo(const QString& TableName);
+  void SetKanjaInfo();
+  void showHeaderFields();
+  void bindHeaderWeek(int w);
+  // Writes what the header controls hold into the header record; false when a store failed.
+  bool commitHeaderEdits();
+  bool storePendingEdits();
+  // The week typed in weekNO; false when it is not a whole number.
+  bool shownWeek(int* w) const;
+  void setWeekButtons(int w);
+  void addGridMappings(int w);
+  void buildPanel(QWidget* panel);
+  void bindPanel(QWidget* panel, int row);
+  QPixmap picture(const QString& fileName);
+  // The close question; true when the window may close.
+  bool FormClose();
+
+  TC_DB* masters_;
+  std::unique_ptr<TLMKK> LMKK_;
+  QString lmkkError_;
+  TPlanRowsModel* rows_ = nullptr;
+  TPlanHeader* header_ = nullptr;
+  QString planMode_;
+  int changeCount_ = 0;
+  QString kanjaCD_;
+  int boundWeek_ = 1;
+  bool detailsShown_ = true;
+  QString imageDir_;
+  QString manualDir_;
+  QHash<QString, QPixmap> pictures_;
+  bool checkingWeek_ = false;
+  bool closing_ = false;
+  bool shownOnce_ = false;
+};
+
+}  // namespace lumera

@@ -1,0 +1,317 @@
+#include "common/LMKangoRizirerList.h"
+
+#include "common/LM_KKBKUP.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+
+#include "common/CommonFunc.h"
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
+#include "common/LMKangoRizirer.h"
+#include "platform/text/sjis.h"
+
+namespace lumera {
+
+namespace {
+
+const QString kList = QStringLiteral("WK_看護計画一覧");
+const QString kPrintInfo = QStringLiteral("WP_INFO_看護計画一覧");
+
+// The fields a search may name: the texts of the list table.
+const QStringList& searchableFields() {
+  static const QStringList f = {QStringLiteral("TableName"),  QStringLiteral("KanjaCD"), QStringLiteral("Path"),
+                                QStringLiteral("KanjaName"),  QStringLiteral("SakuseiSha"),
+                                QStringLiteral("KoshinSha"),  QStringLiteral("Doctor"),  QStringLiteral("Nurse"),
+                                QStringLiteral("KanjaName2")};
+  return f;
+}
+
+QString q(const QString& ident) { return QLatin1Char('"') + QString(ident).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
+
+// A header text cut to the list field's size; an empty text stays empty.
+QVariant cut(const QVariant& v, int bytes) {
+  if (v.isNull()) return QVariant();
+  const QString s = v.toString();
+  if (s.isEmpty()) return QVariant();
+  return text::sjisLeft(s, bytes);
+}
+
+// Dates on or before the zero date are "not set" and are not shown.
+QVariant shownDate(const QVariant& v) {
+  if (!db::IsDateSet(v)) return QVariant();
+  return v.typeId() == QMetaType::QDate ? v : QVariant(QDate::fromString(v.toString(), Qt::ISODate));
+}
+
+QVariant field(const db::Rows& r, const char* name) {
+  const int c = r.column(QString::fromUtf8(name));
+  return c < 0 || r.isEmpty() ? QVariant() : r.value(0, c);
+}
+
+// 患者番号 → 氏名 of the whole patient master, read once: a list of thousands of plans must not
+// look every patient up on its own. The first row of a number wins, as a lookup would find it.
+QHash<QString, QString> patientNames() {
+  db::Connection m(AliasLocation(ConstDef::kAliasLumera));
+  const db::Rows r = m.query(QStringLiteral("SELECT \"患者番号\", \"氏名\" FROM \"M_患者情報\""));
+  QHash<QString, QString> names;
+  names.reserve(r.size());
+  for (const QVariantList& row : r.data) {
+    const QString cd = row[0].toString();
+    if (!names.contains(cd)) names.insert(cd, row[1].toString());
+  }
+  return names;
+}
+
+}  // namespace
+
+TLMKKList::TLMKKList() = default;
+TLMKKList::~TLMKKList() = default;
+
+db::Connection& TLMKKList::kango() {
+  if (!kango_) kango_ = std::make_unique<db::Connection>(AliasLocation(ConstDef::kAliasKango));
+  return *kango_;
+}
+
+QString TLMKKList::SelectStatement() const {
+  QString sql = QStringLiteral("SELECT * FROM ") + q(kList);
+  if (!searchKey_.isEmpty()) sql += QStringLiteral(" WHERE instr(%1, ?) > 0").arg(q(searchField_));
+  // Rows of the same path name keep the order of the build (sorted table names).
+  return sql + QStringLiteral(" ORDER BY \"Path\", rowid");
+}
+
+void TLMKKList::openSelect() {
+  db::Rows rows = searchKey_.isEmpty() ? kango().query(SelectStatement())
+                                       : kango().query(SelectStatement(), {searchKey_});
+  select_ = std::move(rows);
+}
+
+int TLMKKList::MakeList(const QString& AliasName) {
+  try {
+    // 1. The names of the location's tables; none when the alias does not exist.
+    QStringList names;
+    db::Location source;
+    {
+      QString path, err;
+      if (GetAliasPath(AliasName, path, err) == 0 && !path.isEmpty()) {
+        source = db::Location(path);
+        // Every table of the folder (the empty prefix), read in one pass over the folder.
+        names = source.tablesWithPrefix(QString());
+      }
+    }
+    // 2. Sorted, ignoring case.
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+
+    const QHash<QString, QString> kanja = patientNames();
+    db::Connection& list = kango();
+    // The headers are read through a connection of their own: the list's transaction keeps its
+    // table attached, and the headers come and go one by one beside it.
+    std::unique_ptr<db::Connection> reader;
+    if (source.isValid()) reader = std::make_unique<db::Connection>(source);
+
+    db::KeepAttached keep(list);
+    db::Transaction tx(list);
+    try {
+      list.exec(QStringLiteral("DELETE FROM ") + q(kList));
+      db::Statement ins(list, QStringLiteral("INSERT INTO %1 (\"TableName\", \"KanjaCD\", \"Path\", \"KanjaName\", "
+                                             "\"SakuseiSha\", \"SakuseiBi\", \"KoshinSha\", \"KoshinBi\", \"Doctor\", "
+                                             "\"Nurse\", \"NyuinBi\", \"TaiinYoteiBi\", \"TaiinBi\", \"SelectCheck\") "
+                                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                                  .arg(q(kList)));
+      for (const QString& name : names) {
+        if (!IsHeaderTable(name)) continue;
+        const db::Rows h = reader->query(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(q(name)));
+        const QString cd = KanjaCDFromName(name);
+        int i = 0;
+        ins.bind(i++, text::sjisLeft(name, 20));
+        ins.bind(i++, text::sjisLeft(cd, 10));
+        ins.bind(i++, cut(field(h, "説明"), 40));
+        ins.bind(i++, cut(kanja.value(cd), 40));
+        ins.bind(i++, cut(field(h, "作成者名"), 40));
+        ins.bind(i++, shownDate(field(h, "作成日")));
+        ins.bind(i++, cut(field(h, "更新者名"), 40));
+        ins.bind(i++, shownDate(field(h, "更新日")));
+        ins.bind(i++, cut(field(h, "医師名"), 40));
+        ins.bind(i++, cut(field(h, "ＮＳ名"), 40));
+        ins.bind(i++, shownDate(field(h, "入院日")));
+        ins.bind(i++, shownDate(field(h, "退院予定日")));
+        ins.bind(i++, shownDate(field(h, "退院日")));
+        ins.bind(i++, true);
+        ins.execute();
+      }
+    } catch (...) {
+      // The rows added before the failure stay in the list.
+      tx.commit();
+      throw;
+    }
+    tx.commit();
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  try {
+    openSelect();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::MakeListKango() { return MakeList(ConstDef::kAliasKango); }
+
+int TLMKKList::MakeListBKUP(const QString& Folder) {
+  QString err;
+  if (SetAliasPath(ConstDef::kAliasKangoBkup, Folder, err) != 0) {
+    ErrMsg = err;
+    return -1;
+  }
+  return MakeList(ConstDef::kAliasKangoBkup);
+}
+
+int TLMKKList::SearchList(const QString& FieldName, const QString& Key) {
+  if (!Key.isEmpty() && !searchableFields().contains(FieldName)) {
+    ErrMsg = QStringLiteral("検索できない項目です: ") + FieldName;
+    return -1;
+  }
+  const QString oldField = searchField_, oldKey = searchKey_;
+  searchField_ = FieldName;
+  searchKey_ = Key;
+  try {
+    openSelect();
+    return 0;
+  } catch (const db::Error& e) {
+    searchField_ = oldField;
+    searchKey_ = oldKey;
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::SetPrintInfo(const QString& Condition) {
+  try {
+    db::Transaction tx(kango());
+    kango().exec(QStringLiteral("DELETE FROM ") + q(kPrintInfo));
+    kango().exec(QStringLiteral("INSERT INTO %1 (\"KensakuJoken\", \"ExecDate\") VALUES (?, ?)").arg(q(kPrintInfo)),
+                 {Condition, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))});
+    tx.commit();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::CountSelectedPlans(bool Flag) {
+  try {
+    const db::Rows r =
+        kango().query(QStringLiteral("SELECT  Count(*) FROM %1  WHERE \"SelectCheck\"=?").arg(q(kList)), {Flag});
+    if (r.isEmpty()) {
+      ErrMsg = QStringLiteral("選択件数取得エラー");
+      return -1;
+    }
+    return int(r.value(0, 0).toLongLong());
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::GetSelectedTableIDs(QStringList& List, bool Flag) {
+  try {
+    const db::Rows r = kango().query(
+        QStringLiteral("SELECT \"TableName\", \"KanjaCD\", \"KanjaName\", \"Path\" FROM %1  WHERE \"SelectCheck\"=? "
+                       "ORDER BY rowid")
+            .arg(q(kList)),
+        {Flag});
+    for (const QVariantList& row : r.data) List << TableIDFromName(row[0].toString());
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::SetSelectCheck(const QString& TableName, bool Flag) {
+  try {
+    kango().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ? WHERE \"TableName\" = ?").arg(q(kList)),
+                 {Flag, TableName});
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::CheckRestoreConflicts(QStringList& ConflictList, QStringList& FreeList) {
+  try {
+    const db::Location live = AliasLocation(ConstDef::kAliasKango);
+    db::Connection reader(live);
+    const db::Rows r = kango().query(
+        QStringLiteral("SELECT \"TableName\", \"Path\" FROM %1 WHERE \"SelectCheck\"=? ORDER BY rowid").arg(q(kList)),
+        {true});
+    for (const QVariantList& row : r.data) {
+      const QString name = row[0].toString();
+      const QString id = TableIDFromName(name);
+      if (!live.exists(name)) {
+        FreeList << id;
+        continue;
+      }
+      const db::Rows h = reader.query(QStringLiteral("SELECT \"説明\" FROM %1 LIMIT 1").arg(q(name)));
+      const QString livePath = h.isEmpty() ? QString() : h.value(0, 0).toString();
+      if (livePath == row[1].toString())
+        FreeList << id;
+      else
+        ConflictList << id + QLatin1Char('=') + livePath + QStringLiteral("【】") + row[1].toString();
+    }
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::DeleteSelectedPlans() {
+  QStringList ids;
+  if (GetSelectedTableIDs(ids, true) != 0) return -1;
+  std::unique_ptr<TLMKK> kk;
+  try {
+    kk = std::make_unique<TLMKK>();
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  for (int i = 0; i < ids.size(); ++i) {
+    kk->SetTableID(ids[i]);
+    if (kk->DeleteOrg() != 0) {
+      ErrMsg = kk->ErrMsg + QLatin1Char('\n') + QString::number(i + 1) + QStringLiteral("件目でエラー発生");
+      return -1;
+    }
+    kk->ClearTableID();
+  }
+  return 0;
+}
+
+int TLMKKList::BackupSelectedPlans(const QString& Folder) {
+  QStringList ids;
+  if (GetSelectedTableIDs(ids, true) != 0) return -1;
+  return KKBackupPlans(ids, Folder, ErrMsg);
+}
+
+int TLMKKList::RestoreSelectedPlans(const QString& Folder) {
+  QStringList ids;
+  if (GetSelectedTableIDs(ids, true) != 0) return -1;
+  return KKRestorePlans(ids, Folder, ErrMsg);
+}
+
+int TLMKKList::RestorePlans(const QString& Folder, const QStringList& IDs) {
+  return KKRestorePlans(IDs, Folder, ErrMsg);
+}
+
+int TLMKKList::RestorePlansAsNew(const QString& Folder, const QStringList& IDs) {
+  return KKRestorePlansAsNew(IDs, Folder, ErrMsg);
+}
+
+}  // namespace lumera

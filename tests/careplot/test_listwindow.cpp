@@ -1,0 +1,222 @@
+// The plan list window: the search, the patient choice through the patient program (a stand-in
+// that writes a number into the channel, as the real one does), the editor opened from the list
+// and the return to the launcher.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "careplot/CareplotWidgets.h"
+#include "careplot/PlanListModel.h"
+#include "careplot/dadaM.h"
+#include "careplot/menu.h"
+#include "careplot/rizirer.h"
+#include "common/InterProcText.h"
+#include "common/LMKangoRizirerList.h"
+#include "common/dbgridSC.h"
+#include "platform/ui/dialogs.h"
+#include "tests/careplot/careplot_testing.h"
+#include "tests/sys/shell_testing.h"
+
+using namespace lumera;
+using test::onModal;
+using test::typeInto;
+
+namespace {
+
+// The patient program in selection mode: notes its command line, writes the patient number it
+// was given (LUMERA_TEST_PATIENT, possibly empty) into the channel and ends.
+LUMERA_CHILD_MODE("rosterly-sel", [](const QStringList& args) {
+  QFile marker(qEnvironmentVariable("LUMERA_TEST_MARKER"));
+  if (marker.open(QIODevice::Append)) marker.write(("rosterly|" + args.join(' ') + "\n").toUtf8());
+  TInterProcText channel;
+  channel.SetText(qEnvironmentVariable("LUMERA_TEST_PATIENT"));
+  return 0;
+});
+
+struct ListWindowFixture : ::testing::Test {
+  test::PrivateRuntime rt;
+  test::TempInstall inst;
+  test::StandInFolder bin;
+  ui::ScriptedDialogs dialogs;
+  TC_DB masters;
+  std::unique_ptr<Tmenu_form> window;
+
+  void SetUp() override {
+    ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
+    test::addPatients(inst, {{"0000101", "山田 花子", "中村", "小林"}, {"0000102", "小山 次郎", "伊藤", "加藤"},
+                             {"0000103", "田中 三郎", "渡辺", "吉田"}});
+    bin.addRecorder("lumera");
+  }
+  void TearDown() override {
+    // Destroyed without closing: no launcher is started.
+    window.reset();
+  }
+  void addPatientProgram() const {
+    bin.addScript("rosterly", QStringLiteral("exec \"%1\" --lumera-child=rosterly-sel \"$@\"\n")
+                                  .arg(QCoreApplication::applicationFilePath()));
+  }
+  void showWindow() {
+    window = std::make_unique<Tmenu_form>(&masters);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  QStringList shownTables() const {
+    QStringList t;
+    for (int r = 0; r < window->ListModel()->rowCount(); ++r)
+      t << window->ListModel()->Field(r, "TableName").toString();
+    return t;
+  }
+  QString selectedTable() const { return window->ListModel()->Field(window->SelectedRow(), "TableName").toString(); }
+};
+
+}  // namespace
+
+TEST_F(ListWindowFixture, NewPlanForThePatientChosenInThePatientProgram) {
+  addPatientProgram();
+  test::EnvVar patient("LUMERA_TEST_PATIENT", "0000101");
+  const QString other = test::storePlan("0000103", {{"説明", "既存の計画"}});
+  showWindow();
+  ASSERT_EQ(shownTables(), QStringList{other});
+
+  bool editorSeen = false;
+  onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
+    editorSeen = true;
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(e->PlanMode(), "0");
+    EXPECT_EQ(e->KouNO->text(), "0000101");
+    EXPECT_EQ(e->DBEditKanjaName->text(), "山田 花子");
+    EXPECT_EQ(e->DBEditDoctor->text(), "中村");
+    typeInto(e->DBEditSetsumei, "大腸ポリープ切除");
+    e->BitBtnSave->click();
+    e->BitBtnEnd->click();
+  });
+  window->ImageMakePlan->click();
+  EXPECT_TRUE(editorSeen);
+  EXPECT_EQ(bin.markerLines(), QStringList{"rosterly|SEL"});
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isEnabled());
+  EXPECT_EQ(shownTables(), (QStringList{"D_0000101_1_H", other}));  // ordered by path name
+  EXPECT_EQ(selectedTable(), "D_0000101_1_H");
+}
+
+TEST_F(ListWindowFixture, NoPatientChosenOrNoPatientProgram) {
+  const QString plan = test::storePlan("0000101", {{"説明", "計画"}});
+  showWindow();
+
+  // The patient program closed without a choice: no editor, the list as it was.
+  addPatientProgram();
+  {
+    test::EnvVar patient("LUMERA_TEST_PATIENT", "");
+    window->ImageMakePlan->click();
+  }
+  EXPECT_EQ(bin.markerLines(), QStringList{"rosterly|SEL"});
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isEnabled());
+  EXPECT_EQ(shownTables(), QStringList{plan});
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+
+  // No patient program to start.
+  QFile::remove(bin.path() + "/rosterly");
+  window->ImageMakePlan->click();
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(dialogs.shown()[0].kind, ui::MsgKind::Plain);
+  EXPECT_EQ(dialogs.lastText(), "起動できませんでした。");
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ListWindowFixture, CopyGoesToTheChosenPatient) {
+  addPatientProgram();
+  test::EnvVar patient("LUMERA_TEST_PATIENT", "0000102");
+  const QString source = test::storePlan("0000101", {{"説明", "人工膝関節置換術"}});
+  showWindow();
+  onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
+    EXPECT_EQ(e->PlanMode(), "2");
+    EXPECT_EQ(e->KouNO->text(), "0000102");
+    EXPECT_EQ(e->DBEditSetsumei->text(), "人工膝関節置換術");
+    e->BitBtnSave->click();
+    e->BitBtnEnd->click();
+  });
+  window->ImageCopy->click();
+  EXPECT_EQ(dialogs.texts().value(0), "下記の看護計画表が複製元です。よろしいですか？\r\r【人工膝関節置換術 : 山田 花子】");
+  EXPECT_EQ(shownTables().size(), 2);
+  EXPECT_EQ(selectedTable(), "D_0000102_1_H");
+  EXPECT_TRUE(db::Location(inst.kangoDir()).exists(source));
+}
+
+TEST_F(ListWindowFixture, OpeningAPlanAndDeletingItInTheEditor) {
+  const QString a = test::storePlan("0000101", {{"説明", "a 残す"}});
+  const QString b = test::storePlan("0000102", {{"説明", "b 消す"}});
+  showWindow();
+  window->DBGrid1->setCurrentIndex(window->ListModel()->index(1, 0));
+  onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
+    EXPECT_EQ(e->PlanMode(), "1");
+    EXPECT_EQ(e->DBEditSetsumei->text(), "b 消す");
+    e->BitBtnDel->click();
+  });
+  window->ImageMakePlan2->click();
+  EXPECT_EQ(dialogs.texts(), (QStringList{"看護計画表を削除します。よろしいですか？", "看護計画を削除しました"}));
+  EXPECT_EQ(shownTables(), QStringList{a});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ListWindowFixture, ChoicesNeedARow) {
+  showWindow();
+  window->ImageCopy->click();
+  window->ImageMakePlan2->click();
+  EXPECT_EQ(dialogs.texts(), (QStringList{"複製元の看護計画表を選んでください", "修正する看護計画表を選んでください"}));
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ListWindowFixture, FuzzySearchAndShowAll) {
+  test::storePlan("0000101", {{"説明", "b"}});
+  test::storePlan("0000102", {{"説明", "a"}});
+  test::storePlan("0000103", {{"説明", "c"}});
+  showWindow();
+  auto red = [](QPushButton* b) { return b->palette().color(QPalette::ButtonText) == QColor(Qt::red); };
+  EXPECT_TRUE(red(window->BitBtnAll));
+  EXPECT_EQ(window->EditKensakuJoken->text(), "全件");
+
+  window->EditKeyWord->setText("   ");
+  window->BitBtnSearch->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"あいまい検索エラー：検索対象キーワードを入力してください"});
+
+  window->RadioGroup1Buttons->button(1)->setChecked(true);  // 患者名
+  typeInto(window->EditKeyWord, "山");
+  window->BitBtnSearch->click();
+  EXPECT_EQ(window->ListModel()->rowCount(), 2);
+  EXPECT_EQ(window->ListModel()->Field(0, "Path").toString(), "a");
+  EXPECT_TRUE(red(window->BitBtnSearch));
+  EXPECT_FALSE(red(window->BitBtnAll));
+  EXPECT_EQ(window->EditKensakuJoken->text(), "患者名 に 山 を含む");
+
+  window->BitBtnAll->click();
+  EXPECT_EQ(window->ListModel()->rowCount(), 3);
+  EXPECT_TRUE(red(window->BitBtnAll));
+  EXPECT_FALSE(red(window->BitBtnSearch));
+  EXPECT_EQ(window->EditKensakuJoken->text(), "全件");
+  EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+TEST_F(ListWindowFixture, ClosingStartsTheLauncherUnlessShiftAndCtrlAreHeld) {
+  showWindow();
+  {
+    QTest::keyPress(window->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+    QTest::keyPress(window->windowHandle(), Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+    window->BitBtnEnd->click();
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Control, Qt::ShiftModifier);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+  }
+  EXPECT_FALSE(window->isVisible());
+  QTest::qWait(200);
+  EXPECT_TRUE(bin.markerLines().isEmpty());
+
+  showWindow();
+  window->close();
+  EXPECT_EQ(bin.waitForMarker(), QStringList{"lumera|0|"});
+}
