@@ -115,19 +115,9 @@ void TFormKanjaInput::buildWindow() {
   roster::setWindowColor(this, QColor(0xF6, 0xF7, 0xF9));
 
   // Title band.
-  band_ = new roster::TTitleBand(this);
-  band_->setObjectName(QStringLiteral("PanelTitle"));
-  auto* icon = new QLabel(band_);
-  icon->setPixmap(roster::programPixmap(32, devicePixelRatioF()));
-  LabelTitle = new QLabel(QStringLiteral("患者情報"), band_);
-  LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
-  LabelTitle->setFont(roster::titleFont(font()));
-  roster::setTextColor(LabelTitle, Qt::white);
-  auto* bandLay = new QHBoxLayout(band_);
-  bandLay->setContentsMargins(18, 10, 18, 10);
-  bandLay->setSpacing(12);
-  bandLay->addWidget(icon);
-  bandLay->addWidget(LabelTitle, 1);
+  const roster::TitleBand tb = roster::makeTitleBand(this, QStringLiteral("患者情報"), 32);
+  band_ = tb.band;
+  LabelTitle = tb.title;
 
   // Fields.
   auto* card = new QWidget(this);

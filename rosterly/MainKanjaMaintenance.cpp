@@ -88,19 +88,10 @@ void TK_main::buildWindow() {
   setWindowIcon(roster::programIcon());
 
   // Title band.
-  band_ = new roster::TTitleBand(this);
-  band_->setObjectName(QStringLiteral("PanelTitle"));
-  titleIcon_ = new QLabel(band_);
-  titleIcon_->setPixmap(roster::programPixmap(36, devicePixelRatioF()));
-  LabelTitle = new QLabel(QStringLiteral("患者マスタメンテナンス"), band_);
-  LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
-  LabelTitle->setFont(roster::titleFont(font()));
-  roster::setTextColor(LabelTitle, Qt::white);
-  auto* bandLay = new QHBoxLayout(band_);
-  bandLay->setContentsMargins(18, 10, 18, 10);
-  bandLay->setSpacing(12);
-  bandLay->addWidget(titleIcon_);
-  bandLay->addWidget(LabelTitle, 1);
+  const roster::TitleBand tb = roster::makeTitleBand(this, QStringLiteral("患者マスタメンテナンス"), 36);
+  band_ = tb.band;
+  titleIcon_ = tb.icon;
+  LabelTitle = tb.title;
 
   auto makeButton = [this](QWidget* parent, const QString& name, const QString& caption, Glyph g) {
     auto* b = new QPushButton(roster::glyphIcon(g), caption, parent);

@@ -1,6 +1,8 @@
 #include "rosterly/RosterArt.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -216,6 +218,24 @@ void TTitleBand::paintEvent(QPaintEvent*) {
   g.setColorAt(1, color_);
   p.fillRect(rect(), g);
   p.fillRect(QRect(0, height() - 2, width(), 2), color_.darker(125));
+}
+
+TitleBand makeTitleBand(QWidget* window, const QString& title, int iconSize) {
+  TitleBand t;
+  t.band = new TTitleBand(window);
+  t.band->setObjectName(QStringLiteral("PanelTitle"));
+  t.icon = new QLabel(t.band);
+  t.icon->setPixmap(programPixmap(iconSize, window->devicePixelRatioF()));
+  t.title = new QLabel(title, t.band);
+  t.title->setObjectName(QStringLiteral("LabelTitle"));
+  t.title->setFont(titleFont(window->font()));
+  setTextColor(t.title, Qt::white);
+  auto* lay = new QHBoxLayout(t.band);
+  lay->setContentsMargins(18, 10, 18, 10);
+  lay->setSpacing(12);
+  lay->addWidget(t.icon);
+  lay->addWidget(t.title, 1);
+  return t;
 }
 
 void setTextColor(QWidget* w, const QColor& c) {

@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QWidget>
 
+class QLabel;
+
 namespace lumera::roster {
 
 enum class Glyph {
@@ -51,6 +53,15 @@ class TTitleBand : public QWidget {
  private:
   QColor color_;
 };
+
+// The title band of a window: the program's picture and the window's title label (object name
+// "LabelTitle") in white; the band itself is named "PanelTitle".
+struct TitleBand {
+  TTitleBand* band;
+  QLabel* icon;
+  QLabel* title;
+};
+TitleBand makeTitleBand(QWidget* window, const QString& title, int iconSize);
 
 // Text and window colours through the palette (a style sheet would cut the widget off from the
 // window's font).
