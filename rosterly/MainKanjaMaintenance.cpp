@@ -90,7 +90,6 @@ void TK_main::buildWindow() {
   // Title band.
   const roster::TitleBand tb = roster::makeTitleBand(this, QStringLiteral("患者マスタメンテナンス"), 36);
   band_ = tb.band;
-  titleIcon_ = tb.icon;
   LabelTitle = tb.title;
 
   auto makeButton = [this](QWidget* parent, const QString& name, const QString& caption, Glyph g) {

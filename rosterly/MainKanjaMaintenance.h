@@ -83,7 +83,6 @@ class TK_main : public QDialog {
   TLMCKanjaList* list_ = nullptr;
   TInterProcText* channel_ = nullptr;
   roster::TTitleBand* band_ = nullptr;
-  QLabel* titleIcon_ = nullptr;
   QToolButton* navFirst_ = nullptr;
   QToolButton* navPrior_ = nullptr;
   QToolButton* navNext_ = nullptr;
