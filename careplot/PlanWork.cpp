@@ -27,6 +27,36 @@ bool same(const QVariant& a, const QVariant& b) {
   return x == y;
 }
 
+// The SET list that moves the day fields named by bases one day from FromDay on. Every
+// right-hand side reads the record as it was before the statement, so the assignments need no
+// order.
+QString shiftAssignments(const QStringList& bases, int FromDay, bool Insert) {
+  QStringList sets;
+  for (const QString& b : bases) {
+    auto f = [&b](int d) { return q(b + QString::number(d)); };
+    if (Insert) {
+      for (int j = 28; j > FromDay; --j) sets << f(j) + QStringLiteral(" = ") + f(j - 1);
+      sets << f(FromDay) + QStringLiteral(" = NULL");
+    } else {
+      for (int j = FromDay; j < 28; ++j) sets << f(j) + QStringLiteral(" = ") + f(j + 1);
+      sets << f(28) + QStringLiteral(" = NULL");
+    }
+  }
+  return sets.join(QStringLiteral(", "));
+}
+
+// The same move on values held in memory: Value(d) reads and Set(d, v) writes day d.
+template <class Get, class Set>
+void shiftInMemory(int FromDay, bool Insert, Get get, Set set) {
+  if (Insert) {
+    for (int j = 28; j > FromDay; --j) set(j, get(j - 1));
+    set(FromDay, QVariant());
+  } else {
+    for (int j = FromDay; j < 28; ++j) set(j, get(j + 1));
+    set(28, QVariant());
+  }
+}
+
 }  // namespace
 
 // ---- rows -------------------------------------------------------------------------------------
@@ -80,6 +110,93 @@ QVariant TPlanRowsModel::Value(int Row, int Column) const {
 }
 
 bool TPlanRowsModel::IsProtected(int Row) const { return Value(Row, PlanCol::Protect).toBool(); }
+
+bool TPlanRowsModel::SetValues(int Row, const QMap<int, QVariant>& Values) {
+  if (Row < 0 || Row >= rows_.size()) return false;
+  QStringList sets;
+  QVariantList params;
+  QList<int> cols;
+  for (auto it = Values.constBegin(); it != Values.constEnd(); ++it) {
+    const int c = it.key();
+    if (c <= PlanCol::Gyo || c >= PlanCol::Count) continue;
+    const QVariant v = c == PlanCol::Protect ? QVariant(it.value().toBool()) : normalised(it.value());
+    if (same(rows_[Row][c], v)) continue;
+    sets << q(FieldName(c)) + QStringLiteral(" = ?");
+    params << v;
+    cols << c;
+  }
+  if (sets.isEmpty()) return true;
+  params << rowIds_[Row];
+  try {
+    c_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(q(kWK), sets.join(QStringLiteral(", "))), params);
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    Q_EMIT storeFailed(ErrMsg);
+    return false;
+  }
+  for (int i = 0; i < cols.size(); ++i) rows_[Row][cols[i]] = params[i];
+  Q_EMIT dataChanged(index(Row, 0), index(Row, PlanCol::Count - 1));
+  Q_EMIT stored();
+  return true;
+}
+
+bool TPlanRowsModel::HasWeekData(int Row, int Week) const {
+  if (Week < 1 || Week > 4 || Row < 0 || Row >= rows_.size()) return false;
+  for (int n = 1; n <= 7; ++n) {
+    const int d = DayOf(Week, n);
+    for (auto f : {PlanCol::GamenMeisho, PlanCol::KanjaMuke, PlanCol::ShokuinMuke})
+      if (!rows_[Row][PlanCol::Day(d, f)].toString().isEmpty()) return true;
+  }
+  return false;
+}
+
+int TPlanRowsModel::RowOfKey(double Key) const {
+  for (int r = 0; r < rows_.size(); ++r)
+    if (rows_[r][PlanCol::Gyo].toDouble() == Key) return r;
+  return -1;
+}
+
+int TPlanRowsModel::DeleteRow(int Row) {
+  if (Row < 0 || Row >= rows_.size()) {
+    ErrMsg = QStringLiteral("削除する行がありません");
+    return -1;
+  }
+  try {
+    c_.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(q(kWK)), {rowIds_[Row]});
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  beginRemoveRows({}, Row, Row);
+  rowIds_.removeAt(Row);
+  rows_.removeAt(Row);
+  endRemoveRows();
+  Q_EMIT stored();
+  return 0;
+}
+
+int TPlanRowsModel::ShiftDays(int FromDay, bool Insert) {
+  if (FromDay < 1 || FromDay > 28) {
+    ErrMsg = QStringLiteral("列の指定が不正です（%1日目）").arg(FromDay);
+    return -1;
+  }
+  static const QStringList bases = {QStringLiteral("画面名称"), QStringLiteral("患者向"), QStringLiteral("職員向"),
+                                    QStringLiteral("画像番号")};
+  try {
+    c_.exec(QStringLiteral("UPDATE %1 SET %2").arg(q(kWK), shiftAssignments(bases, FromDay, Insert)));
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  for (QVariantList& row : rows_)
+    for (auto f : {PlanCol::GamenMeisho, PlanCol::KanjaMuke, PlanCol::ShokuinMuke, PlanCol::GazoNo})
+      shiftInMemory(
+          FromDay, Insert, [&](int d) { return row[PlanCol::Day(d, f)]; },
+          [&](int d, const QVariant& v) { row[PlanCol::Day(d, f)] = v; });
+  if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(int(rows_.size()) - 1, PlanCol::Count - 1));
+  for (int i = 0; i < rows_.size(); ++i) Q_EMIT stored();
+  return 0;
+}
 
 QVariant TPlanRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
@@ -142,6 +259,29 @@ int TPlanHeader::Load() {
     ErrMsg = e.message();
     return -1;
   }
+}
+
+int TPlanHeader::ShiftDays(int FromDay, bool Insert) {
+  if (FromDay < 1 || FromDay > 28) {
+    ErrMsg = QStringLiteral("列の指定が不正です（%1日目）").arg(FromDay);
+    return -1;
+  }
+  static const QStringList bases = {QStringLiteral("日付"), QStringLiteral("日付説明"), QStringLiteral("患者向メモ"),
+                                    QStringLiteral("職員向メモ")};
+  try {
+    if (rowId_ < 0) throw db::Error(QStringLiteral("看護計画のヘッダーがありません（%1）").arg(kWKH));
+    c_.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(q(kWKH), shiftAssignments(bases, FromDay, Insert)),
+            {rowId_});
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  for (const QString& b : bases)
+    shiftInMemory(
+        FromDay, Insert, [&](int d) { return values_.value(b + QString::number(d)); },
+        [&](int d, const QVariant& v) { values_.insert(b + QString::number(d), v); });
+  Q_EMIT stored();
+  return 0;
 }
 
 QDate TPlanHeader::Date(const QString& Field) const {

@@ -5,6 +5,7 @@
 // editor can count unsaved changes.
 #include <QAbstractTableModel>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -50,6 +51,23 @@ class TPlanRowsModel : public QAbstractTableModel {
   QVariant Value(int Row, int Column) const;
   bool IsProtected(int Row) const;
 
+  // Several fields of one record in one store (column → value); equal values are left out. False
+  // with ErrMsg (and storeFailed) when the engine refuses; the record then stays as it was.
+  bool SetValues(int Row, const QMap<int, QVariant>& Values);
+  // The record holds a screen label or a text on one of the seven days of week w (a picture name
+  // alone does not count); false for a week outside 1 … 4.
+  bool HasWeekData(int Row, int Week) const;
+  // The row whose key is Key, -1 when there is none.
+  int RowOfKey(double Key) const;
+  double Key(int Row) const { return Value(Row, PlanCol::Gyo).toDouble(); }
+  // Deletes the record (one store). 0, or -1 with ErrMsg.
+  int DeleteRow(int Row);
+  // Moves the day fields of every record by one day from day FromDay on: deleting, days
+  // FromDay + 1 … 28 move down by one and day 28 empties; inserting, days FromDay … 27 move up by
+  // one, the old day 28 is lost and day FromDay empties. All records move in one statement, so a
+  // failure leaves the plan as it was; each record counts as a store. 0, or -1 with ErrMsg.
+  int ShiftDays(int FromDay, bool Insert);
+
   QString ErrMsg;
 
  Q_SIGNALS:
@@ -78,6 +96,10 @@ class TPlanHeader : public QObject {
   // (and storeFailed) when the engine refuses; the record then stays as it was.
   bool SetValue(const QString& Field, const QVariant& Value);
   bool SetValues(const QVariantMap& Values);
+
+  // The header's day fields (date, date explanation, both memos) shifted like the rows' (see
+  // TPlanRowsModel::ShiftDays); one store. 0, or -1 with ErrMsg.
+  int ShiftDays(int FromDay, bool Insert);
 
   // 患者名 of WK_INFO_看護計画, empty without a record.
   QString KanjaName() const { return kanjaName_; }

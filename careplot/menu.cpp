@@ -19,6 +19,7 @@
 
 #include "careplot/CareplotWidgets.h"
 #include "careplot/PlanListModel.h"
+#include "careplot/print/LM_KKListPrint.h"
 #include "careplot/rizirer.h"
 #include "common/InterProcText.h"
 #include "common/LMKangoRizirerList.h"
@@ -97,11 +98,16 @@ Tmenu_form::Tmenu_form(TC_DB* Masters, QWidget* parent) : QWidget(parent), maste
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(esc, &QShortcut::activated, this, [this] { BitBtnEndClick(); });
 
+  BitBtnPrint = new QPushButton(QStringLiteral("一覧印刷"), this);
+  BitBtnPrint->setObjectName(QStringLiteral("BitBtnPrint"));
+  BitBtnPrint->setMinimumSize(96, 34);
+
   auto* head = new QHBoxLayout;
   head->setSpacing(12);
   head->addWidget(banner);
   head->addWidget(LabelDebug);
   head->addStretch();
+  head->addWidget(BitBtnPrint);
   head->addWidget(BitBtnEnd);
 
   // The search panel: which field, which words.
@@ -210,6 +216,7 @@ Tmenu_form::Tmenu_form(TC_DB* Masters, QWidget* parent) : QWidget(parent), maste
 
   connect(BitBtnSearch, &QPushButton::clicked, this, [this] { BitBtnSearchClick(); });
   connect(BitBtnAll, &QPushButton::clicked, this, [this] { BitBtnAllClick(); });
+  connect(BitBtnPrint, &QPushButton::clicked, this, [this] { BitBtnPrintClick(); });
   connect(BitBtnEnd, &QPushButton::clicked, this, [this] { BitBtnEndClick(); });
   connect(ImageMakePlan, &QAbstractButton::clicked, this, [this] { Btn_MakePlanClick(); });
   connect(ImageCopy, &QAbstractButton::clicked, this, [this] { Btn_CopyClick(); });
@@ -403,6 +410,20 @@ void Tmenu_form::BitBtnAllClick() {
   careplot::SetCaptionColor(BitBtnAll, Qt::red);
   careplot::SetCaptionColor(BitBtnSearch, palette().color(QPalette::ButtonText));
   EditKensakuJoken->setText(kAll);
+}
+
+void Tmenu_form::BitBtnPrintClick() {
+  if (!list_) return;
+  try {
+    // A condition that cannot be stored does not keep the list from printing.
+    if (list_->SetPrintInfo(EditKensakuJoken->text()) != 0)
+      Dialogs::error(this, QStringLiteral("情報セット:") + list_->ErrMsg);
+    report::Output out = PrintOutput;
+    out.parent = this;
+    if (PrintPlanList(*list_, out) != 0) Dialogs::error(this, QStringLiteral("印刷エラー:") + list_->ErrMsg);
+  } catch (const std::exception& e) {
+    Dialogs::error(this, QStringLiteral("例外発生：") + exceptionText(e));
+  }
 }
 
 void Tmenu_form::BitBtnEndClick() { close(); }

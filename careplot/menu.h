@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "platform/report/report.h"
+
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -45,10 +47,14 @@ class Tmenu_form : public QWidget {
   careplot::TPictureButton* ImageCopy = nullptr;
   careplot::TPictureButton* ImageMakePlan2 = nullptr;
   QPushButton* BitBtnEnd = nullptr;
+  QPushButton* BitBtnPrint = nullptr;
   TDBGridSC* DBGrid1 = nullptr;
   QLineEdit* EditKensakuJoken = nullptr;
   QLabel* LabelDebug = nullptr;
   TInterProcText* Channel = nullptr;
+  // Where the list printout goes: the output dialog unless a caller (a test) chooses; the window
+  // is always the parent of what the print shows.
+  report::Output PrintOutput;
 
   void FormShow();
   // Rebuilds the list from the stored plans, keeping the search.
@@ -58,6 +64,7 @@ class Tmenu_form : public QWidget {
   void Btn_MakePlan2Click();
   void BitBtnSearchClick();
   void BitBtnAllClick();
+  void BitBtnPrintClick();
   void BitBtnEndClick();
 
  protected:

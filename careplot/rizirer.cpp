@@ -19,6 +19,7 @@
 #include "careplot/CareplotWidgets.h"
 #include "careplot/PlanWork.h"
 #include "careplot/UpdateInfoInput.h"
+#include "careplot/rizirerShared.h"
 #include "careplot/dadaM.h"
 #include "common/CommonFunc.h"
 #include "common/LMKangoRizirer.h"
@@ -33,30 +34,18 @@
 namespace lumera {
 
 using careplot::TDBMemo;
+using namespace careplot::editor;
 using ui::Dialogs;
 
 namespace {
 
-// Geometry of the day columns: the item column, then seven day columns of one width. The week
-// strip above the grid uses the same numbers, so that its pickers stand over their columns.
-constexpr int kItemW = 136;
-constexpr int kDayW = 136;
-constexpr int kGridH = 449;
-constexpr int kStripH = 120;
-
 const QColor kProtectedColor(240, 251, 245);
 const QColor kWindowColor(0xE9, 0xF2, 0xF8);
 
-const QString kWeekError = QStringLiteral("週数指定が不正です。処理を中止します");
 const QString kDateHint = QStringLiteral("日付を入力/有効にする時はチェックボックスをチェックします。") +
                           QStringLiteral("\r\n") + QStringLiteral("無効にする時はチェックしないでください。");
 
 QString dayField(const char* base, int d) { return QString::fromUtf8(base) + QString::number(d); }
-
-QString exceptionText(const std::exception& e) {
-  if (auto* dbe = dynamic_cast<const db::Error*>(&e)) return dbe->message();
-  return QString::fromUtf8(e.what());
-}
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -73,13 +62,6 @@ QLineEdit* readOnlyEdit(const QString& name, QWidget* parent) {
   pal.setColor(QPalette::Base, QColor(0xF4, 0xF6, 0xF8));
   e->setPalette(pal);
   return e;
-}
-
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setMinimumHeight(30);
-  return b;
 }
 
 }  // namespace
@@ -170,6 +152,7 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   top->setSpacing(12);
   top->addWidget(card, 1);
   top->addLayout(buttons);
+  top->addWidget(buildPrintBox());
 
   // ---- the week: selector, then dates, date explanations and staff memos of its seven days ----
   weekNO = new QComboBox(this);
@@ -293,12 +276,9 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
     b->setAutoDefault(false);
     b->setFixedWidth(kItemW - 8);
   }
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(BitBtnShowShosaiEdit);
-  bottom->addWidget(BitBtnHideShosaiEdit);
-  bottom->addStretch();
 
-  // The plan area: strip and grid share their left edge, inside the grid's one-pixel frame.
+  // The plan area: strip, grid and column marks share their left edge, inside the grid's
+  // one-pixel frame; the item choice stands on the right.
   auto* planArea = new QVBoxLayout;
   planArea->setSpacing(4);
   planArea->addLayout(weekBar);
@@ -308,13 +288,18 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   stripRow->addStretch();
   planArea->addLayout(stripRow);
   planArea->addWidget(gridFrame, 0, Qt::AlignLeft);
-  planArea->addLayout(bottom);
+  planArea->addLayout(buildOperationBar());
+
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(12);
+  middle->addLayout(planArea);
+  middle->addWidget(buildItemPanel(), 0, Qt::AlignTop);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(12, 10, 12, 10);
   outer->setSpacing(8);
   outer->addLayout(top);
-  outer->addLayout(planArea);
+  outer->addLayout(middle);
   outer->setSizeConstraint(QLayout::SetFixedSize);
 
   // ---- behaviour ----
@@ -328,7 +313,10 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
     };
     connect(rows_, &TPlanRowsModel::stored, this, count);
     connect(header_, &TPlanHeader::stored, this, count);
-    connect(rows_, &TPlanRowsModel::storeFailed, this, [this](const QString& m) { Dialogs::error(this, m); });
+    connect(rows_, &TPlanRowsModel::storeFailed, this, [this](const QString& m) {
+      // The detail window reports its own failures.
+      if (!detailWindowOpen_) Dialogs::error(this, m);
+    });
     connect(header_, &TPlanHeader::storeFailed, this, [this](const QString& m) { Dialogs::error(this, m); });
   }
   connect(weekNO, &QComboBox::activated, this, [this] { weekNOChange(); });
@@ -342,6 +330,10 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
   connect(BitBtnUpdInfo, &QPushButton::clicked, this, [this] { BitBtnUpdInfoClick(); });
   connect(BitBtnHelp, &QPushButton::clicked, this, [this] { BitBtnHelpClick(); });
+  connect(DBCtrlGrid1, &TDBCtrlGridSC::currentRowChanged, this, [this] {
+    if (shownOnce_) SetUndoEnabled(false);
+  });
+  connect(DBCtrlGrid1, &TDBCtrlGridSC::doubleClicked, this, [this] { BitBtnEditGyoClick(); });
   connect(BitBtnShowShosaiEdit, &QPushButton::clicked, this, [this] { BitBtnShosaiChangeVisible(true); });
   connect(BitBtnHideShosaiEdit, &QPushButton::clicked, this, [this] { BitBtnShosaiChangeVisible(false); });
 
@@ -365,6 +357,9 @@ void Tkeikaku_form::buildPanel(QWidget* panel) {
   QFont bold = komoku->font();
   bold.setBold(true);
   komoku->setFont(bold);
+  komoku->setProperty("tag", 0);
+  komoku->installEventFilter(this);
+  komoku->setCursor(Qt::PointingHandCursor);
 
   auto* protect = new QCheckBox(QStringLiteral("入力保護"), panel);
   protect->setObjectName(QStringLiteral("DBCheckBoxProtectInput"));
@@ -386,6 +381,9 @@ void Tkeikaku_form::buildPanel(QWidget* panel) {
     label->setObjectName(QStringLiteral("DBEdit%1").arg(n));
     label->setReadOnly(true);
     label->setGeometry(x + 2, 3, kDayW - 4, 22);
+    label->setProperty("tag", n);
+    label->installEventFilter(this);
+    label->setCursor(Qt::PointingHandCursor);
 
     auto* image = new QLabel(panel);
     image->setObjectName(QStringLiteral("DBImage%1").arg(n));
@@ -499,8 +497,8 @@ int Tkeikaku_form::open(const QString& Mode, const QString& KanjaCD, const QStri
     SetHizukeSetsumeiList();
     if (LoadWeekInfo(TableName) != 0) return -1;
     SetKanjaInfo();
-    // The item buttons of the first category are filled here once item choice is part of the
-    // editor.
+    SetKomokuButtons();
+    serviceDISP(B[0]->property("tag").toInt());
     return 0;
   } catch (const std::exception& e) {
     Dialogs::error(this, exceptionText(e));
@@ -687,6 +685,7 @@ void Tkeikaku_form::weekNOChange() {
   }
   setWeekButtons(w);
   if (w != boundWeek_) ChangeWeek(w);
+  SetUndoEnabled(false);
   checkingWeek_ = false;
 }
 
@@ -701,6 +700,7 @@ void Tkeikaku_form::BitBtnNextClick() {
   if (ChangeWeek(w) == 0) {
     weekNO->setCurrentIndex(w - 1);
     weekNO->setEditText(QString::number(w));
+    SetUndoEnabled(false);
   }
 }
 
@@ -715,6 +715,7 @@ void Tkeikaku_form::BitBtnBeforeClick() {
   if (ChangeWeek(w) == 0) {
     weekNO->setCurrentIndex(w - 1);
     weekNO->setEditText(QString::number(w));
+    SetUndoEnabled(false);
   }
 }
 

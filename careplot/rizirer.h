@@ -10,16 +10,23 @@
 #include <array>
 #include <memory>
 
+#include "platform/db/db.h"
+#include "platform/report/report.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+class QStandardItemModel;
 
 namespace lumera {
 
 class TC_DB;
 class TDBCtrlGridSC;
+class TDBGridSC;
 class TLMKK;
 class TPlanHeader;
 class TPlanRowsModel;
@@ -75,6 +82,39 @@ class Tkeikaku_form : public QDialog {
   std::array<QLabel*, 7> LabelDay{};
   TDBCtrlGridSC* DBCtrlGrid1 = nullptr;
 
+  // Item choice: the category buttons, the detail list and its preview.
+  std::array<QPushButton*, 20> B{};
+  QPushButton* B99 = nullptr;
+  QLabel* koumoku = nullptr;  // hidden: the whole name of the selected item, empty for 項目クリア
+  TDBGridSC* DBGrid2 = nullptr;
+  QPlainTextEdit* MemoKanja = nullptr;
+  QPlainTextEdit* MemoShokuin = nullptr;
+  QLabel* Image1 = nullptr;
+  QLabel* MemoGazoInfo = nullptr;
+  QPushButton* BitBtnUndo = nullptr;
+  QPushButton* BitBtnEditGyo = nullptr;
+
+  // Rows and day columns.
+  QPushButton* BitBtnRowAdd = nullptr;
+  QPushButton* BitBtnRowAddUP = nullptr;
+  QPushButton* BitBtnRowDel = nullptr;
+  QPushButton* BitBtnRowDelAll = nullptr;
+  QPushButton* BitBtnRowMoveUp = nullptr;
+  QPushButton* BitBtnRowMoveDown = nullptr;
+  QPushButton* BitBtnColAdd = nullptr;
+  QPushButton* BitBtnColDel = nullptr;
+  QWidget* RadioGroupCol = nullptr;
+  std::array<QRadioButton*, 7> ColMark{};
+
+  // Printing.
+  QRadioButton* RadioButtonKanjaA4 = nullptr;
+  QRadioButton* RadioButtonKanjaA4Small = nullptr;
+  QRadioButton* RadioButtonKanjaB4 = nullptr;
+  QPushButton* BitBtnPrintToKanja = nullptr;
+  QPushButton* BitBtnPrintToShokuin = nullptr;
+  // Where the plan prints go: the output dialog unless a test says otherwise.
+  report::Output PrintOutput;
+
   // Rebinds the seven day columns to week w. 0, or -1 when w is outside 1 … 4 or binding fails.
   int ChangeWeek(int w);
   // Shows the dates of the shown week in the pickers.
@@ -95,12 +135,44 @@ class Tkeikaku_form : public QDialog {
   void BitBtnUpdInfoClick();
   void BitBtnHelpClick();
 
+  // Item choice and undo. Tags: item number of a category button, 99 for 項目クリア; column n of a
+  // panel control, 0 for the item cell.
+  void SetKomokuButtons();
+  void serviceDISP(int Tag);
+  void SetShosaiHint();
+  void itmClick(int n);
+  void BitBtnUndoClick();
+  void SetUndoEnabled(bool On);
+  // The detail list's rows (all fields of D_項目詳細) and the chosen one (-1 for none).
+  const db::Rows& Details() const { return details_; }
+  int ChosenDetail() const;
+
+  // Row and column operations.
+  void BitBtnRowAddClick();
+  void BitBtnRowAddUPClick();
+  void BitBtnRowDelClick();
+  void BitBtnRowDelAllClick();
+  void BitBtnRowMoveUpClick();
+  void BitBtnRowMoveDownClick();
+  void BitBtnColAddClick();
+  void BitBtnColDelClick();
+  bool HasWeekData(int w) const;
+  // The chosen column mark 1 … 7, 0 for none.
+  int ColumnMark() const;
+
+  // The detail window for the current row.
+  void BitBtnEditGyoClick();
+  // "印刷（患者向け）" (Kanja true) or "印刷（職員向け）".
+  void BitBtnPrintToKanjaClick(bool Kanja);
+
  public Q_SLOTS:
   // Esc, "終了" and the close box end here: the close question, then the window closes.
   void reject() override;
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Clicks on a panel's item cell and day labels choose the detail into that cell.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   int open(const QString& Mode, const QString& KanjaCD, const QString& TableName);
@@ -120,6 +192,16 @@ class Tkeikaku_form : public QDialog {
   void buildPanel(QWidget* panel);
   void bindPanel(QWidget* panel, int row);
   QPixmap picture(const QString& fileName);
+  // Reads a picture of the image folder for a cell; false with the reason in Error.
+  bool loadCellPicture(const QString& fileName, QString* Error);
+  bool currentRowProtected();
+  void itmUndo();
+  void shiftColumn(bool Insert);
+  // Re-reads the rows after a row operation and makes the record with Key current.
+  void reloadRowsAt(double Key);
+  QWidget* buildItemPanel();
+  QWidget* buildPrintBox();
+  QLayout* buildOperationBar();
   // The close question; true when the window may close.
   bool FormClose();
 
@@ -139,6 +221,16 @@ class Tkeikaku_form : public QDialog {
   bool checkingWeek_ = false;
   bool closing_ = false;
   bool shownOnce_ = false;
+  bool detailWindowOpen_ = false;
+  // The release that ends a double click is no second click.
+  bool ignoreRelease_ = false;
+
+  QStandardItemModel* detailModel_ = nullptr;
+  db::Rows details_;
+  // Undo memory of the last choice.
+  QString UndoWeek;
+  int UndoCol = 0;
+  QString UndoKomoku, UndoGamenMeisho, UndoKanjaMuke, UndoShokuinMuke, UndoGazoNo;
 };
 
 }  // namespace lumera

@@ -2,6 +2,7 @@
 
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
+#include "common/LMKangoRizirerList.h"
 #include "common/comDir.h"
 
 namespace lumera {
@@ -30,6 +31,16 @@ int TLMCKKListPrint::PrintKKList(const db::Rows& ListRows) {
   data.sets[QStringLiteral("RvDataSetConnectionKKList")] = ListRows;
   data.params[QStringLiteral("AppName")] = QStringLiteral("Lumera");
   return report::RunReport(ProjectFile, QStringLiteral("Report2"), data, Output, &ErrMsg);
+}
+
+int PrintPlanList(TLMKKList& List, const report::Output& Out) {
+  TLMCKKListPrint print;
+  print.Output = Out;
+  if (print.PrintKKList(List.Select()) != 0) {
+    List.ErrMsg = print.ErrMsg;
+    return -1;
+  }
+  return 0;
 }
 
 }  // namespace lumera

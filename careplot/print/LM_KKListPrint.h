@@ -8,6 +8,8 @@
 
 namespace lumera {
 
+class TLMKKList;
+
 class TLMCKKListPrint {
  public:
   // Finds the layout in the program folder; a failure is kept in ErrMsg.
@@ -21,5 +23,11 @@ class TLMCKKListPrint {
   QString ProjectFile;
   QString ErrMsg;
 };
+
+// Prints the plan list as the list module shows it (its current search), with the condition and
+// date SetPrintInfo stored. 0 (also when the output dialog is cancelled), or -1 with the report's
+// text in List.ErrMsg. It lives beside the report, not in the list module: the list belongs to
+// the common library, on which the print side is built.
+int PrintPlanList(TLMKKList& List, const report::Output& Out = {});
 
 }  // namespace lumera

@@ -1,4 +1,6 @@
 // Where a report goes: the output dialog, the preview window, the printer or a PDF file.
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
@@ -123,6 +125,12 @@ int toPreview(const Project& pr, const QString& name, const Data& data, QPrinter
   if (auto* w = dlg.findChild<QPrintPreviewWidget*>()) {
     w->setZoomMode(QPrintPreviewWidget::CustomZoom);
     w->setZoomFactor(1.0);
+  }
+  // The toolbar's fit buttons would otherwise still show "fit page" pressed at 100 %.
+  for (QAction* a : dlg.findChildren<QAction*>()) {
+    if (!a->isCheckable() || !a->objectName().startsWith(QLatin1String("fit"))) continue;
+    if (QActionGroup* g = a->actionGroup()) g->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    a->setChecked(false);
   }
   dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
   dlg.exec();

@@ -32,6 +32,10 @@ void Dialogs::plain(QWidget* parent, const QString& text) {
   show(parent, {MsgKind::Plain, Buttons::Ok, text});
 }
 
+Answer Dialogs::ask(QWidget* parent, MsgKind kind, Buttons buttons, const QString& text) {
+  return show(parent, {kind, buttons, text});
+}
+
 Answer Dialogs::show(QWidget* parent, const Message& m) {
   if (answerer()) return answerer()(m);
 
@@ -77,6 +81,11 @@ Answer Dialogs::show(QWidget* parent, const Message& m) {
       box.setDefaultButton(yes);
       box.setEscapeButton(no);
       break;
+    case Buttons::Yes:
+      yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+      box.setDefaultButton(yes);
+      box.setEscapeButton(yes);
+      break;
   }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
@@ -85,6 +94,7 @@ Answer Dialogs::show(QWidget* parent, const Message& m) {
   if (clicked == cancel && cancel) return Answer::Cancel;
   if (m.buttons == Buttons::YesNo) return Answer::No;
   if (m.buttons == Buttons::YesNoCancel) return Answer::Cancel;
+  if (m.buttons == Buttons::Yes) return Answer::Yes;
   return Answer::Ok;
 }
 
@@ -92,6 +102,7 @@ ScriptedDialogs::ScriptedDialogs() {
   Dialogs::setAnswerer([this](const Message& m) {
     shown_.append(m);
     if (m.buttons == Buttons::Ok) return Answer::Ok;
+    if (m.buttons == Buttons::Yes) return Answer::Yes;
     if (!queue_.isEmpty()) return queue_.takeFirst();
     return Answer::Yes;
   });

@@ -11,7 +11,7 @@ class QWidget;
 namespace lumera::ui {
 
 enum class MsgKind { Error, Information, Confirmation, Plain };
-enum class Buttons { Ok, YesNo, YesNoCancel };
+enum class Buttons { Ok, YesNo, YesNoCancel, Yes };
 enum class Answer { Ok, Yes, No, Cancel };
 
 struct Message {
@@ -34,6 +34,9 @@ class Dialogs {
   static Answer confirmWithCancel(QWidget* parent, const QString& text);
   // The plain box without an icon, captioned with the application's title.
   static void plain(QWidget* parent, const QString& text);
+  // Any kind of box with any set of buttons (an information box that asks Yes / No, a notice
+  // answered with a single Yes).
+  static Answer ask(QWidget* parent, MsgKind kind, Buttons buttons, const QString& text);
 
   // Replaces the real boxes (tests); an empty function restores them.
   static void setAnswerer(Answerer answerer);

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "careplot/CareplotWidgets.h"
@@ -21,52 +24,18 @@
 #include "platform/ui/CheckDatePicker.h"
 #include "platform/ui/dialogs.h"
 #include "tests/careplot/careplot_testing.h"
+#include "tests/careplot/editor_fixture.h"
 
 using namespace lumera;
 using ui::Answer;
 using test::onModal;
 using test::typeInto;
+using test::EditorFixture;
+using test::dayField;
 
 namespace {
 
 const QString kCloseQuestion = QStringLiteral("文書は更新されています。保存しますか？");
-
-struct EditorFixture : ::testing::Test {
-  test::TempInstall inst;
-  db::Location kango{inst.kangoDir()};
-  ui::ScriptedDialogs dialogs;
-  TC_DB masters;
-  std::unique_ptr<Tkeikaku_form> editor;
-
-  void SetUp() override {
-    ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
-    test::addPatients(inst, {{"0000101", "山田 花子", "中村 誠", "小林 真由美"}, {"0000102", "小山 次郎", "伊藤", "加藤"}});
-  }
-  void TearDown() override {
-    if (editor) editor->hide();
-    editor.reset();
-  }
-  // A new editor, opened by one of its three operations and shown.
-  int open(const QString& mode, const QString& kanjaCD, const QString& table = {}) {
-    editor = std::make_unique<Tkeikaku_form>(&masters);
-    int rc = mode == "0" ? editor->OpenNewPlan(kanjaCD)
-                         : mode == "2" ? editor->OpenCopyPlan(kanjaCD, table) : editor->OpenPlan(kanjaCD, table);
-    if (rc == 0) {
-      editor->show();
-      editor->activateWindow();
-      (void)QTest::qWaitForWindowActive(editor.get());
-    }
-    return rc;
-  }
-  template <class T = QWidget>
-  T* cell(const QString& name, int row = 0) {
-    QWidget* panel = editor->DBCtrlGrid1->panelForRow(row);
-    return panel ? panel->findChild<T*>(name) : nullptr;
-  }
-  QStringList planTables(const QString& kanjaCD) { return kango.tablesWithPrefix("D_" + kanjaCD + "_"); }
-};
-
-QString dayField(const char* base, int d) { return QString::fromUtf8(base) + QString::number(d); }
 
 }  // namespace
 
@@ -402,4 +371,51 @@ TEST_F(EditorFixture, DateExplanationListsFollowTheMastersDisplayOrder) {
   typeInto(edit, "術後１日目");
   editor->DBEditSetsumei->setFocus();
   EXPECT_EQ(editor->Header()->Text("日付説明1"), "術後１日目");
+}
+
+namespace {
+
+// The page size of the first page of a PDF written by Qt, in points.
+QSizeF pdfPageSize(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+  const QRegularExpressionMatch m = box.match(QString::fromLatin1(f.readAll()));
+  return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+}  // namespace
+
+TEST_F(EditorFixture, PrintButtonsPrintTheChosenPaperWithWhatIsTyped) {
+  QTemporaryDir out;
+  const QString table = test::storePlan("0000101", {{"説明", "印刷のパス"}}, {{"項目１", "観察"}, {"画面名称1", "検温"},
+                                                                          {"患者向1", "熱を測ります"}, {"職員向1", "VS測定"}});
+  ASSERT_EQ(open("1", "0000101", table), 0);
+  // The path name typed but not yet stored is printed.
+  editor->DBEditSetsumei->setText(QStringLiteral("変更後のパス"));
+  editor->PrintOutput.destination = report::Destination::Pdf;
+  const struct {
+    QRadioButton* paper;
+    bool kanja;
+    QSizeF points;  // landscape
+  } cases[] = {{editor->RadioButtonKanjaA4, true, {842, 595}},
+               {editor->RadioButtonKanjaA4Small, true, {842, 595}},
+               {editor->RadioButtonKanjaB4, true, {1032, 729}},
+               {editor->RadioButtonKanjaB4, false, {842, 595}}};
+  int i = 0;
+  for (const auto& c : cases) {
+    c.paper->setChecked(true);
+    editor->PrintOutput.pdfFile = out.filePath(QStringLiteral("p%1.pdf").arg(i++));
+    (c.kanja ? editor->BitBtnPrintToKanja : editor->BitBtnPrintToShokuin)->click();
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+    const QSizeF size = pdfPageSize(editor->PrintOutput.pdfFile);
+    EXPECT_NEAR(size.width(), c.points.width(), 2) << i;
+    EXPECT_NEAR(size.height(), c.points.height(), 2) << i;
+  }
+  EXPECT_EQ(editor->Header()->Text("説明"), "変更後のパス");
+
+  // A plan without any text in week 1 cannot be printed.
+  editor->Rows()->SetValues(0, {{PlanCol::Day(1, PlanCol::KanjaMuke), QVariant()}, {PlanCol::Day(1, PlanCol::GamenMeisho), QVariant()}});
+  editor->BitBtnPrintToKanja->click();
+  EXPECT_EQ(dialogs.lastText(), "印刷エラー:1週目のデータがありません");
 }

@@ -1,14 +1,18 @@
 // The plan list window: the search, the patient choice through the patient program (a stand-in
-// that writes a number into the channel, as the real one does), the editor opened from the list
-// and the return to the launcher.
+// that writes a number into the channel, as the real one does), the editor opened from the list,
+// the list's printout and the return to the launcher.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QFile>
+#include <QDate>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "careplot/CareplotWidgets.h"
@@ -18,9 +22,12 @@
 #include "careplot/rizirer.h"
 #include "common/InterProcText.h"
 #include "common/LMKangoRizirerList.h"
+#include "common/Schemas.h"
 #include "common/dbgridSC.h"
+#include "platform/report/output_dialog.h"
 #include "platform/ui/dialogs.h"
 #include "tests/careplot/careplot_testing.h"
+#include "tests/print/printtools.h"
 #include "tests/sys/shell_testing.h"
 
 using namespace lumera;
@@ -201,6 +208,88 @@ TEST_F(ListWindowFixture, FuzzySearchAndShowAll) {
   EXPECT_FALSE(red(window->BitBtnSearch));
   EXPECT_EQ(window->EditKensakuJoken->text(), "全件");
   EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+TEST_F(ListWindowFixture, PrintButtonPrintsTheListAsFiltered) {
+  test::storePlan("0000101", {{"説明", "胃切除術"}});
+  test::storePlan("0000102", {{"説明", "大腸ポリープ切除"}});
+  test::storePlan("0000103", {{"説明", "白内障手術"}});
+  showWindow();
+  window->RadioGroup1Buttons->button(1)->setChecked(true);  // 患者名
+  typeInto(window->EditKeyWord, "山");
+  window->BitBtnSearch->click();
+  ASSERT_EQ(window->ListModel()->rowCount(), 2);
+
+  QTemporaryDir out;
+  window->PrintOutput = report::Output{report::Destination::Pdf, out.filePath("list.pdf"), nullptr};
+  window->BitBtnPrint->click();
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+  const QString text = test::pdfText(out.filePath("list.pdf"));
+  for (const QString& e : {QString("検索条件：患者名 に 山 を含む"), "印刷日：" + QDate::currentDate().toString("yyyy/MM/dd"),
+                           QString("胃切除術"), QString("山田 花子"), QString("大腸ポリープ切除"), QString("小山 次郎")})
+    EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains("白内障手術"));
+  EXPECT_FALSE(text.contains("田中 三郎"));
+}
+
+TEST_F(ListWindowFixture, PrintFailuresAreShownAndTheWindowGoesOn) {
+  test::storePlan("0000101", {{"説明", "胃切除術"}});
+  showWindow();
+  QTemporaryDir out;
+  window->PrintOutput = report::Output{report::Destination::Pdf, out.filePath("list.pdf"), nullptr};
+
+  // Without the condition's table the condition cannot be stored; the print is still tried.
+  db::Location(inst.kangoDir()).remove("WP_INFO_看護計画一覧");
+  window->BitBtnPrint->click();
+  ASSERT_EQ(dialogs.texts().size(), 2) << dialogs.texts().join('\n').toStdString();
+  EXPECT_TRUE(dialogs.texts()[0].startsWith("情報セット:")) << dialogs.texts()[0].toStdString();
+  EXPECT_GT(dialogs.texts()[0].size(), QString("情報セット:").size());
+  EXPECT_TRUE(dialogs.texts()[1].startsWith("印刷エラー:")) << dialogs.texts()[1].toStdString();
+  EXPECT_FALSE(QFile::exists(out.filePath("list.pdf")));
+
+  // Without the layout the report's own text follows the prefix.
+  db::Location(inst.kangoDir()).create(*Schemas::Find("WP_INFO_看護計画一覧"));
+  ASSERT_TRUE(QFile::remove(inst.root() + "/Pg/KKList.json"));
+  window->BitBtnPrint->click();
+  ASSERT_EQ(dialogs.texts().size(), 3) << dialogs.texts().join('\n').toStdString();
+  EXPECT_TRUE(dialogs.texts()[2].startsWith("印刷エラー:")) << dialogs.texts()[2].toStdString();
+  EXPECT_TRUE(dialogs.texts()[2].contains("KKList")) << dialogs.texts()[2].toStdString();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->ListModel()->rowCount(), 1);
+}
+
+TEST_F(ListWindowFixture, PrintPreviewAndOutputDialogOpenOverTheWindow) {
+  test::storePlan("0000101", {{"説明", "胃切除術"}});
+  showWindow();
+
+  // The preview: a maximised window of its own over the list window, closed here.
+  window->PrintOutput.destination = report::Destination::Preview;
+  bool previewSeen = false;
+  onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* p) {
+    previewSeen = true;
+    EXPECT_TRUE(QApplication::topLevelWidgets().contains(p));
+    EXPECT_TRUE(p->isWindow());
+    EXPECT_EQ(p->parentWidget(), window.get());
+    EXPECT_EQ(p->windowTitle(), "Report Preview");
+    EXPECT_TRUE(p->windowState() & Qt::WindowMaximized);
+    p->close();
+  });
+  window->BitBtnPrint->click();
+  EXPECT_TRUE(previewSeen);
+
+  // By default the output dialog asks first; cancelling it is no error.
+  window->PrintOutput = report::Output{};
+  bool askSeen = false;
+  onModal<report::OutputOptionsDialog>([&](report::OutputOptionsDialog* d) {
+    askSeen = true;
+    EXPECT_EQ(d->parentWidget(), window.get());
+    EXPECT_EQ(d->windowTitle(), "Output Options");
+    d->reject();
+  });
+  window->BitBtnPrint->click();
+  EXPECT_TRUE(askSeen);
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(ListWindowFixture, ClosingStartsTheLauncherUnlessShiftAndCtrlAreHeld) {

@@ -1,5 +1,5 @@
-// The patient program's windows: the list window in both modes, the input window, and the
-// selection handshake seen from the patient program's side of the channel.
+// The patient program's windows: the list window in both modes, the input window, the selection
+// handshake seen from the patient program's side of the channel, and the list's print preview.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "common/InterProcText.h"
 #include "common/dbKanaedit.h"
 #include "common/dbgridSC.h"
+#include "platform/report/output_dialog.h"
 #include "platform/ui/dialogs.h"
 #include "rosterly/KanjaInp.h"
 #include "rosterly/LM_KanjaList.h"
@@ -423,4 +425,35 @@ TEST_F(RosterlyWindows, NameFieldsKeepToTheirByteSize) {
   EXPECT_EQ(str(in.DBEditShimei->text()), str(QString(24, QChar(0x5C71)) + QStringLiteral("田")));
   typeInto(in.DBEditKanjaCD, "123456789012");
   EXPECT_EQ(str(in.DBEditKanjaCD->text()), "1234567890");
+}
+
+TEST_F(RosterlyWindows, PatientListPrintOpensThePreviewOverTheWindow) {
+  TK_main w(kNormal);
+  showActive(w);
+  // The print asks where to go first; the preview is its first choice. Each window is taken up
+  // as soon as it is the modal one, the preview closed as a user would.
+  QStringList seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* ask = qobject_cast<report::OutputOptionsDialog*>(modal); ask && !seen.contains("ask")) {
+      seen << "ask";
+      EXPECT_EQ(ask->parentWidget(), &w);
+      auto* preview = ask->findChild<QRadioButton*>("RadioPreview");
+      EXPECT_TRUE(preview && preview->isChecked());
+      ask->accept();
+    } else if (auto* p = qobject_cast<QPrintPreviewDialog*>(modal); p && !seen.contains("preview")) {
+      seen << "preview";
+      EXPECT_TRUE(QApplication::topLevelWidgets().contains(p));
+      EXPECT_EQ(p->parentWidget(), &w);
+      EXPECT_EQ(str(p->windowTitle()), "Report Preview");
+      EXPECT_TRUE(p->windowState() & Qt::WindowMaximized);
+      p->close();
+    }
+  });
+  poll.start(10);
+  w.BitBtnPrint->click();
+  poll.stop();
+  EXPECT_EQ(seen, (QStringList{"ask", "preview"}));
+  EXPECT_TRUE(dialogs_.shown().isEmpty()) << str(dialogs_.texts().join('\n'));
 }

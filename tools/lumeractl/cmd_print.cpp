@@ -1,11 +1,14 @@
-// lumeractl print: a stored plan in one of its four forms, or the patient list, to a PDF file.
+// lumeractl print: a stored plan in one of its four forms, the plan list or the patient list, to
+// a PDF file.
 #include <QFileInfo>
 
+#include "careplot/print/LM_KKListPrint.h"
 #include "careplot/print/LM_KKPrint.h"
 #include "common/CommonFunc.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/LMKangoRizirer.h"
+#include "common/LMKangoRizirerList.h"
 #include "common/LM_Kanja.h"
 #include "rosterly/LM_KanjaList.h"
 #include "tools/lumeractl/commands.h"
@@ -43,8 +46,79 @@ int printPatients(QStringList args) {
   return 0;
 }
 
+// The plan list as the plan program prints it: the same search, the same condition text.
+int printPlans(QStringList args) {
+  QString search, pdf;
+  bool searched = false;
+  while (!args.isEmpty()) {
+    const QString a = args.takeFirst();
+    if (a == QLatin1String("--search") && !args.isEmpty() && !searched) {
+      search = args.takeFirst();
+      searched = true;
+    } else if (a == QLatin1String("--pdf") && !args.isEmpty()) {
+      pdf = args.takeFirst();
+    } else {
+      return usage();
+    }
+  }
+  if (pdf.isEmpty()) return usage();
+
+  // The list window's search items: the field searched and the words the printout names it by.
+  struct Item {
+    const char* field;
+    const char* caption;
+  };
+  static const Item items[] = {{"Path", "パス名"},
+                               {"KanjaName", "患者名"},
+                               {"SakuseiSha", "作成者"},
+                               {"Doctor", "医師名"},
+                               {"Nurse", "看護師名"}};
+  const Item* item = nullptr;
+  QString key;
+  if (searched) {
+    const qsizetype eq = search.indexOf(QLatin1Char('='));
+    const QString name = search.left(eq);
+    for (const Item& i : items)
+      if (eq > 0 && (name == QLatin1String(i.field) || name == QString::fromUtf8(i.caption))) item = &i;
+    if (!item) {
+      err() << "エラー: 検索項目は Path, KanjaName, SakuseiSha, Doctor, Nurse のいずれかを"
+               " 項目=キーワード で指定してください: "
+            << search << '\n';
+      return 2;
+    }
+    key = search.mid(eq + 1).trimmed();
+    if (key.isEmpty()) {
+      err() << "エラー: あいまい検索エラー：検索対象キーワードを入力してください\n";
+      return 2;
+    }
+  }
+
+  TLMKKList list;
+  if (list.MakeListKango() != 0) {
+    err() << "エラー: 看護計画一覧表示エラー：" << list.ErrMsg << '\n';
+    return 1;
+  }
+  if (item && list.SearchList(QString::fromUtf8(item->field), key) != 0) {
+    err() << "エラー: あいまい検索エラー：" << list.ErrMsg << '\n';
+    return 1;
+  }
+  const QString condition =
+      item ? QString::fromUtf8(item->caption) + QStringLiteral(" に ") + key + QStringLiteral(" を含む")
+           : QStringLiteral("全件");
+  // As in the window, a condition that cannot be stored does not stop the print.
+  if (list.SetPrintInfo(condition) != 0) err() << "注意: 情報セット:" << list.ErrMsg << '\n';
+  const report::Output o{report::Destination::Pdf, QFileInfo(pdf).absoluteFilePath(), nullptr};
+  if (PrintPlanList(list, o) != 0) {
+    err() << "エラー: 印刷エラー:" << list.ErrMsg << '\n';
+    return 1;
+  }
+  out() << o.pdfFile << '\n' << list.Select().size() << " 件\n";
+  return 0;
+}
+
 int cmdPrint(QStringList args) {
   if (args.value(0) == QLatin1String("patients")) return printPatients(args.mid(1));
+  if (args.value(0) == QLatin1String("plans")) return printPlans(args.mid(1));
   if (args.value(0) != QLatin1String("plan")) return usage();
   args.removeFirst();
   QString form, pdf, id;
@@ -100,6 +174,9 @@ const bool registered = lumeractl::Register(
     QStringLiteral("print"),
     QStringLiteral("lumeractl print plan TABLEID --form A4|A4S|B4|staff --pdf FILE\n"
                    "                                 print a stored plan (patient A4, compact A4, B4 or staff form)\n"
+                   "  lumeractl print plans [--search FIELD=KEY] --pdf FILE\n"
+                   "                                 print the plan list, all plans or those whose FIELD\n"
+                   "                                 (Path, KanjaName, SakuseiSha, Doctor or Nurse) contains KEY\n"
                    "  lumeractl print patients [--order kana|number] --pdf FILE\n"
                    "                                 print the patient list"),
     cmdPrint);

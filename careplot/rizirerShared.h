@@ -1,0 +1,35 @@
+#pragma once
+// What the editor's two source files share: the geometry of the day columns, the common texts
+// and small builders.
+#include <QPushButton>
+#include <QString>
+
+#include <exception>
+
+#include "platform/db/db.h"
+
+namespace lumera::careplot::editor {
+
+// Geometry of the day columns: the item column, then seven day columns of one width. The week
+// strip above the grid uses the same numbers, so that its pickers stand over their columns.
+inline constexpr int kItemW = 136;
+inline constexpr int kDayW = 136;
+inline constexpr int kGridH = 449;
+inline constexpr int kStripH = 120;
+
+inline const QString kWeekError = QStringLiteral("週数指定が不正です。処理を中止します");
+inline const QString kProtectedMsg = QStringLiteral("入力保護されています。処理を中止します");
+
+inline QString exceptionText(const std::exception& e) {
+  if (auto* dbe = dynamic_cast<const db::Error*>(&e)) return dbe->message();
+  return QString::fromUtf8(e.what());
+}
+
+inline QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setMinimumHeight(30);
+  return b;
+}
+
+}  // namespace lumera::careplot::editor
