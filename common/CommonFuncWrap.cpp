@@ -1,5 +1,7 @@
 #include "common/CommonFuncWrap.h"
 
+#include <string>
+
 #include <QFont>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -44,6 +46,20 @@ int WrapBoxWidth(int n) {
   }
 }
 
+namespace {
+
+bool noLineStart(char32_t c) {
+  static const std::u32string marks = U"、。，．・：；？！ー－～…‥）〕］｝〉》」』】,.:;?!)]}ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ々ゝゞヽヾ";
+  return marks.find(c) != std::u32string::npos;
+}
+
+bool noLineEnd(char32_t c) {
+  static const std::u32string marks = U"（〔［｛〈《「『【([{";
+  return marks.find(c) != std::u32string::npos;
+}
+
+}  // namespace
+
 QString WrapText(const QString& text, int n, QPlainTextEdit* box) {
   if (box) box->setFixedWidth(WrapBoxWidth(n));
   if (text.isEmpty()) return QString();
@@ -71,9 +87,34 @@ QString WrapText(const QString& text, int n, QPlainTextEdit* box) {
     }
     const int w = text::sjisCharBytes(code);
     if (used > 0 && used + w > capacity) {
+      // Japanese line breaking: a closing mark never begins a line and an opening one never
+      // ends it, so the characters around the break move down together (the line stays within
+      // its columns). A line keeps at least one character.
+      QString carried;
+      auto lastChar = [&line] {
+        const qsizetype n = line.size() >= 2 && line.at(line.size() - 1).isLowSurrogate() ? 2 : 1;
+        return line.right(n);
+      };
+      bool moveOn = noLineStart(code);
+      while (!line.isEmpty()) {
+        const QString last = lastChar();
+        const char32_t lastCode =
+            last.size() == 2 ? QChar::surrogateToUcs4(last.at(0), last.at(1)) : last.at(0).unicode();
+        if (!moveOn && !noLineEnd(lastCode)) break;
+        carried.prepend(last);
+        line.chop(last.size());
+        moveOn = noLineStart(lastCode);
+      }
+      // No break within the line satisfies the rules (a line of marks): break at the edge.
+      if (line.isEmpty()) {
+        line = carried;
+        carried.clear();
+      }
       lines << line;
-      line.clear();
+      line = carried;
       used = 0;
+      for (const QChar ch : carried)
+        if (!ch.isLowSurrogate()) used += text::sjisCharBytes(ch.unicode());
     }
     line += text.mid(i, units);
     used += w;

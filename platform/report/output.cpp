@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -19,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -132,6 +134,10 @@ int toPreview(const Project& pr, const QString& name, const Data& data, QPrinter
     if (QActionGroup* g = a->actionGroup()) g->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     a->setChecked(false);
   }
+  // Without a window manager (kiosk sessions) the maximised state alone leaves the window at its
+  // small default size: it takes the screen's free area first.
+  if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    dlg.setGeometry(screen->availableGeometry());
   dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
   dlg.exec();
   if (!failure.isEmpty()) throw Error(failure);

@@ -40,6 +40,11 @@ TEST(WrapText, BreaksByFullWidthColumns) {
       {"characters outside the BMP are not split", QStringLiteral("😀😀😀😀"), 3,
        QStringLiteral("😀😀😀\n😀")},
       {"empty text", QString(), 8, QString()},
+      // Japanese line breaking: the mark takes the character before it along.
+      {"a full stop never begins a line", QStringLiteral("あいうえ。"), 4, QStringLiteral("あいう\nえ。")},
+      {"nor a closing bracket after a small kana", QStringLiteral("あいうっ」"), 4, QStringLiteral("あい\nうっ」")},
+      {"an opening bracket never ends a line", QStringLiteral("あい「うえ"), 3, QStringLiteral("あい\n「うえ")},
+      {"a line of marks only still moves on", QStringLiteral("。。。。。"), 2, QStringLiteral("。。\n。。\n。")},
   };
   QPlainTextEdit box;
   lumera::SetupWrapMemo(&box);
