@@ -23,6 +23,7 @@
 
 #include "careplot/CareplotWidgets.h"
 #include "careplot/PlanWork.h"
+#include "careplot/rizirerShared.h"
 #include "common/Schemas.h"
 #include "common/comDir.h"
 #include "platform/text/sjis.h"
@@ -31,6 +32,7 @@
 namespace lumera {
 
 using careplot::TDBMemo;
+using careplot::editor::readOnlyEdit;
 using ui::Dialogs;
 
 namespace {
@@ -53,17 +55,6 @@ int fieldWidth(const QString& field, int fallback) {
     if (i >= 0 && t->fields[i].size > 0) return t->fields[i].size;
   }
   return fallback;
-}
-
-QLineEdit* readOnlyEdit(const QString& name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-  QPalette pal = e->palette();
-  pal.setColor(QPalette::Base, QColor(0xF4, 0xF6, 0xF8));
-  e->setPalette(pal);
-  return e;
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {

@@ -53,17 +53,6 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
   return l;
 }
 
-QLineEdit* readOnlyEdit(const QString& name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-  QPalette pal = e->palette();
-  pal.setColor(QPalette::Base, QColor(0xF4, 0xF6, 0xF8));
-  e->setPalette(pal);
-  return e;
-}
-
 }  // namespace
 
 Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)

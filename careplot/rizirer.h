@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "platform/db/db.h"
@@ -199,6 +200,9 @@ class Tkeikaku_form : public QDialog {
   void shiftColumn(bool Insert);
   // Re-reads the rows after a row operation and makes the record with Key current.
   void reloadRowsAt(double Key);
+  // A row-key operation on the work table: Operation gets the current row's key and returns the
+  // key of the row to make current.
+  void changeRows(const std::function<double(db::Connection&, double)>& Operation, bool NeedsRow);
   QWidget* buildItemPanel();
   QWidget* buildPrintBox();
   QLayout* buildOperationBar();

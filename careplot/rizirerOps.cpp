@@ -18,6 +18,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "careplot/CareplotWidgets.h"
 #include "careplot/InputShosai.h"
 #include "careplot/PlanWork.h"
@@ -505,58 +507,37 @@ void Tkeikaku_form::reloadRowsAt(double Key) {
   DBCtrlGrid1->endUpdate();
 }
 
-void Tkeikaku_form::BitBtnRowAddClick() {
+void Tkeikaku_form::changeRows(const std::function<double(db::Connection&, double)>& Operation, bool NeedsRow) {
   if (!rows_) return;
+  const int row = DBCtrlGrid1->currentRow();
+  if (NeedsRow && row < 0) return;
   try {
     DBCtrlGrid1->submit();
-    const double key = AppendRow(LMKK_->Connection(), kWK, kKey);
-    ++changeCount_;
+    // On an empty plan the new row stands alone whatever key is asked for.
+    const double current = row >= 0 ? rows_->Key(row) : 1.0;
+    const double key = Operation(LMKK_->Connection(), current);
+    // A move on the first or last row changes nothing.
+    if (row < 0 || key != current) ++changeCount_;
     reloadRowsAt(key);
   } catch (const std::exception& e) {
     Dialogs::error(this, exceptionText(e));
   }
+}
+
+void Tkeikaku_form::BitBtnRowAddClick() {
+  changeRows([](db::Connection& c, double) { return AppendRow(c, kWK, kKey); }, false);
 }
 
 void Tkeikaku_form::BitBtnRowAddUPClick() {
-  if (!rows_) return;
-  try {
-    DBCtrlGrid1->submit();
-    const int row = DBCtrlGrid1->currentRow();
-    const double key = InsertRowAbove(LMKK_->Connection(), kWK, kKey, row >= 0 ? rows_->Key(row) : 1.0);
-    ++changeCount_;
-    reloadRowsAt(key);
-  } catch (const std::exception& e) {
-    Dialogs::error(this, exceptionText(e));
-  }
+  changeRows([](db::Connection& c, double current) { return InsertRowAbove(c, kWK, kKey, current); }, false);
 }
 
 void Tkeikaku_form::BitBtnRowMoveUpClick() {
-  if (!rows_) return;
-  const int row = DBCtrlGrid1->currentRow();
-  if (row < 0) return;
-  try {
-    DBCtrlGrid1->submit();
-    const double before = rows_->Key(row);
-    const double key = MoveRowUp(LMKK_->Connection(), kWK, kKey, before);
-    if (row > 0) ++changeCount_;
-    reloadRowsAt(key);
-  } catch (const std::exception& e) {
-    Dialogs::error(this, exceptionText(e));
-  }
+  changeRows([](db::Connection& c, double current) { return MoveRowUp(c, kWK, kKey, current); }, true);
 }
 
 void Tkeikaku_form::BitBtnRowMoveDownClick() {
-  if (!rows_) return;
-  const int row = DBCtrlGrid1->currentRow();
-  if (row < 0) return;
-  try {
-    DBCtrlGrid1->submit();
-    const double key = MoveRowDown(LMKK_->Connection(), kWK, kKey, rows_->Key(row));
-    if (row + 1 < rows_->rowCount()) ++changeCount_;
-    reloadRowsAt(key);
-  } catch (const std::exception& e) {
-    Dialogs::error(this, exceptionText(e));
-  }
+  changeRows([](db::Connection& c, double current) { return MoveRowDown(c, kWK, kKey, current); }, true);
 }
 
 bool Tkeikaku_form::HasWeekData(int w) const {

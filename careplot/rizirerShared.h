@@ -1,6 +1,9 @@
 #pragma once
 // What the editor's two source files share: the geometry of the day columns, the common texts
 // and small builders.
+#include <QColor>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QString>
 
@@ -30,6 +33,18 @@ inline QPushButton* button(const QString& name, const QString& caption, QWidget*
   b->setObjectName(name);
   b->setMinimumHeight(30);
   return b;
+}
+
+// A field the user reads but does not type into (patient number, name, image number).
+inline QLineEdit* readOnlyEdit(const QString& name, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setReadOnly(true);
+  e->setFocusPolicy(Qt::NoFocus);
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::Base, QColor(0xF4, 0xF6, 0xF8));
+  e->setPalette(pal);
+  return e;
 }
 
 }  // namespace lumera::careplot::editor
