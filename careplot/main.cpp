@@ -8,9 +8,11 @@
 #include "common/CommonFuncWrap.h"
 #include "common/LaunchProtocol.h"
 #include "platform/sys/instance.h"
+#include "platform/ui/translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  lumera::ui::InstallJapaneseTranslations();
   lumera::InstallFontSubstitutions();
   lumera::SetApplicationTitle(lumera::TProgram::Careplot);
   QApplication::setFont(lumera::careplot::ProportionalFont());

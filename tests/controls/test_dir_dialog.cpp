@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "common/DirDialog.h"
+#include "platform/ui/translations.h"
 
 using lumera::TDirDialog;
 
@@ -119,4 +120,16 @@ TEST_F(DirDialog, FallsBackToTheProgramFolder) {
   }));
   ASSERT_TRUE(QDir(target).removeRecursively());
   EXPECT_EQ(dd.GetDirectory(), pg);
+}
+
+TEST_F(DirDialog, SpeaksJapaneseOnceQtsTranslationsAreInstalled) {
+  ASSERT_TRUE(lumera::ui::InstallJapaneseTranslations());
+  QString cancel;
+  Seen seen;
+  EXPECT_FALSE(run(dd, &seen, [&](QFileDialog* dlg) {
+    if (auto* box = dlg->findChild<QDialogButtonBox*>())
+      if (QAbstractButton* b = box->button(QDialogButtonBox::Cancel)) cancel = b->text();
+    dlg->reject();
+  }));
+  EXPECT_EQ(cancel, QStringLiteral("キャンセル"));
 }
