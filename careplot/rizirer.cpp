@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -284,12 +286,27 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   middle->addLayout(planArea);
   middle->addWidget(buildItemPanel(), 0, Qt::AlignTop);
 
-  auto* outer = new QVBoxLayout(this);
+  // The window's content has one fixed size. On a screen smaller than that (a ward's 1366 × 768
+  // terminal) it scrolls inside the window instead of running off the screen.
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("PanelContent"));
+  auto* outer = new QVBoxLayout(content);
   outer->setContentsMargins(12, 10, 12, 10);
   outer->setSpacing(8);
   outer->addLayout(top);
   outer->addLayout(middle);
   outer->setSizeConstraint(QLayout::SetFixedSize);
+  ScrollContent = new QScrollArea(this);
+  ScrollContent->setObjectName(QStringLiteral("ScrollContent"));
+  ScrollContent->setFrameShape(QFrame::NoFrame);
+  ScrollContent->setAlignment(Qt::AlignCenter);
+  ScrollContent->setWidget(content);
+  ScrollContent->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->addWidget(ScrollContent);
+  fitToScreen();
 
   // ---- behaviour ----
   if (LMKK_) {
@@ -912,10 +929,21 @@ void Tkeikaku_form::BitBtnHelpClick() {
   sys::openWithDesktop(manualDir_ + QStringLiteral("index.html"));
 }
 
+void Tkeikaku_form::fitToScreen() {
+  QSize size = ScrollContent->widget()->size();
+  if (const QScreen* sc = screen()) {
+    // The frame of the window takes some of the free area too.
+    const QSize avail = sc->availableGeometry().size() - QSize(16, 40);
+    size = size.boundedTo(avail);
+  }
+  resize(size);
+}
+
 void Tkeikaku_form::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
+  fitToScreen();
   // The pickers show the plan's dates and the details are shown; from now on every store counts.
   ShowWeekDates();
   BitBtnShosaiChangeVisible(true);

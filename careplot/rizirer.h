@@ -21,6 +21,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QStandardItemModel;
 
 namespace lumera {
@@ -82,6 +83,7 @@ class Tkeikaku_form : public QDialog {
   std::array<careplot::TDBMemo*, 7> DBKanjaMemo{};
   std::array<QLabel*, 7> LabelDay{};
   TDBCtrlGridSC* DBCtrlGrid1 = nullptr;
+  QScrollArea* ScrollContent = nullptr;
 
   // Item choice: the category buttons, the detail list and its preview.
   std::array<QPushButton*, 20> B{};
@@ -178,6 +180,8 @@ class Tkeikaku_form : public QDialog {
  private:
   int open(const QString& Mode, const QString& KanjaCD, const QString& TableName);
   void resetDisplay();
+  // The window as large as its content, or as the screen's free area when that is smaller.
+  void fitToScreen();
   void SetHizukeSetsumeiList();
   int LoadWeekInfo(const QString& TableName);
   void SetKanjaInfo();
