@@ -407,10 +407,6 @@ void Tkeikaku_form::buildPanel(QWidget* panel) {
     for (TDBMemo* m : {km, sm}) {
       m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       m->setVisible(detailsShown_);
-      // A click lands on the memo's viewport, which hands the focus on to the memo; the panel
-      // grid gives the focus to itself after a click on a control that takes none, so the
-      // viewport has to say it takes the focus on a click.
-      m->viewport()->setFocusPolicy(Qt::ClickFocus);
     }
   }
   for (QLabel* l : {lk, ls}) l->setVisible(detailsShown_);

@@ -712,7 +712,12 @@ bool TDBCtrlGridSC::eventFilter(QObject* watched, QEvent* e) {
       lastMouse_ = key;
       const int row = slots_[si].row;
       if (row >= 0) moveTo(row);
-      if (!(w->focusPolicy() & Qt::ClickFocus)) setFocus(Qt::MouseFocusReason);
+      // A click on a control that takes no focus gives it to the grid, unless the control is
+      // part of one that does (the viewport of a memo hands the focus on to the memo).
+      bool takesFocus = false;
+      for (QWidget* p = w; p && !takesFocus; p = p == slots_[si].panel ? nullptr : p->parentWidget())
+        takesFocus = p->focusPolicy() & Qt::ClickFocus;
+      if (!takesFocus) setFocus(Qt::MouseFocusReason);
       if (e->type() == QEvent::MouseButtonDblClick) {
         bool counts = w == slots_[si].panel || qobject_cast<QLabel*>(w);
         for (QWidget* p = w; !counts && p && p != slots_[si].panel; p = p->parentWidget())

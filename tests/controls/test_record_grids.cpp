@@ -235,6 +235,18 @@ TEST_F(CtrlGrid, ClickMakesAPanelCurrentAndDoubleClicksReachTheGrid) {
   }
 }
 
+TEST_F(CtrlGrid, AClickKeepsTheFocusWhereTheControlTakesIt) {
+  grid->show();
+  // The memo's viewport takes no focus itself but hands it to the memo; a label takes none.
+  auto* memo = child<QPlainTextEdit>(2, "MemoText");
+  QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  EXPECT_EQ(grid->currentRow(), 2);
+  EXPECT_TRUE(memo->hasFocus());
+  QTest::mouseClick(child<QWidget>(1, "LabelNo"), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  EXPECT_EQ(grid->currentRow(), 1);
+  EXPECT_TRUE(grid->hasFocus());
+}
+
 TEST_F(CtrlGrid, EditsInAPanelReachTheRecordItShows) {
   grid->setCurrentRow(1);
   // A check box writes at once.
