@@ -1,6 +1,5 @@
 #include "careplot/CareplotWidgets.h"
 
-#include <QEnterEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -205,6 +204,8 @@ TPictureButton::TPictureButton(PlanArt Art, const QString& Caption, QWidget* par
     : QAbstractButton(parent), art_(Art) {
   setText(Caption);
   setCursor(Qt::PointingHandCursor);
+  // Repainted as the mouse enters and leaves, for the highlight.
+  setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(82, 82);
   setToolTip(Caption);
@@ -217,25 +218,13 @@ void TPictureButton::paintEvent(QPaintEvent*) {
   // Pressed, the picture sinks by a pixel.
   const QPoint at = isDown() ? QPoint(1, 1) : QPoint(0, 0);
   p.drawPixmap(at, pm);
-  if (hover_ || hasFocus()) {
+  if (underMouse() || hasFocus()) {
     QColor c = artColor(art_);
     c.setAlpha(hasFocus() ? 200 : 120);
     p.setPen(QPen(c, 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(1.5, 1.5, 79, 79).translated(at), 9, 9);
   }
-}
-
-void TPictureButton::enterEvent(QEnterEvent* e) {
-  hover_ = true;
-  update();
-  QAbstractButton::enterEvent(e);
-}
-
-void TPictureButton::leaveEvent(QEvent* e) {
-  hover_ = false;
-  update();
-  QAbstractButton::leaveEvent(e);
 }
 
 // ---- fonts and colours ------------------------------------------------------------------------

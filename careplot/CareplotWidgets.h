@@ -65,12 +65,9 @@ class TPictureButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
 
  private:
   PlanArt art_;
-  bool hover_ = false;
 };
 
 // "ＭＳ Ｐゴシック" and "ＭＳ ゴシック" of the windows, 9 pt.

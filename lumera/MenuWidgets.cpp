@@ -37,17 +37,6 @@ QSize TPictureButton::minimumSizeHint() const {
   return size_ == Size::Large ? QSize(380, 176) : QSize(182, 176);
 }
 
-void TPictureButton::enterEvent(QEnterEvent* e) {
-  hover_ = true;
-  update();
-  QAbstractButton::enterEvent(e);
-}
-void TPictureButton::leaveEvent(QEvent* e) {
-  hover_ = false;
-  update();
-  QAbstractButton::leaveEvent(e);
-}
-
 void TPictureButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -65,13 +54,13 @@ void TPictureButton::paintEvent(QPaintEvent*) {
   QPainterPath face;
   face.addRoundedRect(card, 14, 14);
   QColor top = Qt::white, bottom = QColor(0xF6, 0xF8, 0xFA);
-  if (hover_ || hasFocus()) bottom = QColor::fromHsl(accent.hslHue(), 60, 246);
+  if (underMouse() || hasFocus()) bottom = QColor::fromHsl(accent.hslHue(), 60, 246);
   if (down) top = bottom = QColor::fromHsl(accent.hslHue(), 70, 236);
   QLinearGradient grad(card.topLeft(), card.bottomLeft());
   grad.setColorAt(0, top);
   grad.setColorAt(1, bottom);
   p.fillPath(face, grad);
-  p.setPen(QPen(hover_ || hasFocus() ? accent : QColor(0xD5, 0xDE, 0xE6), hasFocus() ? 2.2 : 1.2));
+  p.setPen(QPen(underMouse() || hasFocus() ? accent : QColor(0xD5, 0xDE, 0xE6), hasFocus() ? 2.2 : 1.2));
   p.setBrush(Qt::NoBrush);
   p.drawPath(face);
   // The program's colour as a band along the left edge.

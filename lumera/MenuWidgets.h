@@ -28,15 +28,12 @@ class TPictureButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
 
  private:
   Art art_;
   QString caption_;
   QString note_;
   Size size_;
-  bool hover_ = false;
 };
 
 // A rounded panel with a border, painted rather than styled so that its children keep the window's
