@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "common/Install.h"
 #include "common/LMKangoRizirer.h"
 #include "common/LMKangoRizirerList.h"
+#include "fullplan.h"
 #include "platform/ui/dialogs.h"
 
 using namespace lumera;
@@ -92,36 +94,7 @@ void BM_OpenEditor40RowsFull(benchmark::State& state) {
   {
     TLMKK kk;
     kk.NewWKKK("0000001");
-    db::Connection& c = kk.Connection();
-    db::Transaction tx(c);
-    c.exec("DELETE FROM WK_看護計画");
-    QStringList cols = {"行", "項目１"}, ph = {"?", "?"};
-    for (int d = 1; d <= 28; ++d)
-      for (const char* f : {"画面名称", "患者向", "職員向", "画像番号"}) {
-        cols << QString::fromUtf8(f) + QString::number(d);
-        ph << "?";
-      }
-    db::Statement ins(c, QString("INSERT INTO WK_看護計画 (%1) VALUES (%2)").arg(cols.join(','), ph.join(',')));
-    for (int r = 1; r <= 40; ++r) {
-      int i = 0;
-      ins.bind(i++, double(r));
-      ins.bind(i++, QString("項目%1").arg(r));
-      for (int d = 1; d <= 28; ++d) {
-        ins.bind(i++, QString("全粥%1").arg(d));
-        ins.bind(i++, QString("お食事は全粥です。よく噛んで召し上がってください。%1日目").arg(d));
-        ins.bind(i++, QString("全粥食、摂取量を記録。むせ込みに注意。%1日目").arg(d));
-        ins.bind(i++, QString("p%1.bmp").arg((r + d) % 6));
-      }
-      ins.execute();
-    }
-    QStringList sets;
-    QVariantList vals;
-    for (int d = 1; d <= 28; ++d) {
-      sets << QString("日付%1 = ?").arg(d) << QString("日付説明%1 = ?").arg(d) << QString("職員向メモ%1 = ?").arg(d);
-      vals << QDate(2026, 12, 1).addDays(d - 1) << QString("術後%1日目").arg(d) << QString("申し送り事項 %1").arg(d);
-    }
-    c.exec("UPDATE WK_HEAD_看護計画 SET 説明 = '腹腔鏡下胆嚢摘出術', " + sets.join(','), vals);
-    tx.commit();
+    bench::FillFullPlan(kk);
     kk.SetWKKKtoOrg();
     table = kk.GetHeaderTableName();
   }
@@ -139,6 +112,37 @@ void BM_OpenEditor40RowsFull(benchmark::State& state) {
   ui::Dialogs::setAnswerer({});
 }
 BENCHMARK(BM_OpenEditor40RowsFull)->Unit(benchmark::kMillisecond);
+
+// A day column inserted and deleted again in the open editor of a full 40-row plan (every row
+// and the header slide across all 28 days), with the shown week redrawn each time.
+void BM_InsertAndDeleteDayColumn40Rows(benchmark::State& state) {
+  Installation inst(0);
+  QString table;
+  {
+    TLMKK kk;
+    kk.NewWKKK("0000001");
+    bench::FillFullPlan(kk);
+    kk.SetWKKKtoOrg();
+    table = kk.GetHeaderTableName();
+  }
+  // Every question is answered Yes, the patient's box OK.
+  ui::Dialogs::setAnswerer([](const ui::Message& m) {
+    return m.buttons == ui::Buttons::Ok ? ui::Answer::Ok : ui::Answer::Yes;
+  });
+  TC_DB masters;
+  Tkeikaku_form editor(&masters);
+  if (editor.OpenPlan("0000001", table) != 0) state.SkipWithError("open failed");
+  editor.show();
+  editor.ColMark[2]->setChecked(true);
+  for (auto _ : state) {
+    editor.BitBtnColAddClick();
+    editor.BitBtnColDelClick();
+    QApplication::processEvents();
+  }
+  editor.hide();
+  ui::Dialogs::setAnswerer({});
+}
+BENCHMARK(BM_InsertAndDeleteDayColumn40Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
