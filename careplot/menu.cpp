@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -27,6 +26,7 @@
 #include "common/dbgridSC.h"
 #include "platform/sys/desktop.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windows.h"
 
 namespace lumera {
 
@@ -230,8 +230,7 @@ Tmenu_form::~Tmenu_form() = default;
 void Tmenu_form::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (list_) return;
-  if (!parentWidget())
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  if (!parentWidget()) ui::CenterOnScreen(this);
   FormShow();
 }
 

@@ -5,13 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "common/LaunchProtocol.h"
 #include "lumera/MenuArt.h"
 #include "lumera/MenuWidgets.h"
 #include "platform/sys/desktop.h"
+#include "platform/ui/windows.h"
 
 namespace lumera {
 
@@ -168,10 +168,7 @@ bool TFormMainPlankeep::run() {
 
 void TFormMainPlankeep::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (QScreen* s = screen()) {
-    const QRect avail = s->availableGeometry();
-    move(avail.center() - QPoint(width() / 2, height() / 2));
-  }
+  ui::CenterOnScreen(this);
   BitBtnAll->setFocus();
 }
 

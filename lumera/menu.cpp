@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,6 +25,7 @@
 #include "lumera/ver.h"
 #include "platform/sys/desktop.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windows.h"
 
 namespace lumera {
 
@@ -257,10 +257,7 @@ void Tmenu_form::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
-  if (QScreen* s = screen()) {
-    const QRect avail = s->availableGeometry();
-    move(avail.center() - QPoint(width() / 2, height() / 2));
-  }
+  ui::CenterOnScreen(this);
   FormShow();
 }
 

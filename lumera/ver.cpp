@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "common/ConstDef.h"
@@ -17,6 +16,7 @@
 #include "lumera/MenuArt.h"
 #include "lumera/MenuWidgets.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windows.h"
 
 namespace lumera {
 
@@ -148,10 +148,7 @@ void TAboutBox::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
-  if (QScreen* s = screen()) {
-    const QRect avail = s->availableGeometry();
-    move(avail.center() - QPoint(width() / 2, height() / 2));
-  }
+  ui::CenterOnScreen(this);
   FormShow();
 }
 
