@@ -306,6 +306,7 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
   frame->addWidget(ScrollContent);
+  // Sized before it is shown: the window is placed from the size it has then.
   fitToScreen();
 
   // ---- behaviour ----
@@ -939,7 +940,6 @@ void Tkeikaku_form::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
-  fitToScreen();
   // The pickers show the plan's dates and the details are shown; from now on every store counts.
   ShowWeekDates();
   BitBtnShosaiChangeVisible(true);

@@ -338,7 +338,8 @@ void Tkeikaku_form::SetShosaiHint() {
   MemoShokuin->setPlainText(field("職員向"));
   const QString file = field("画像番号1");
   QImage image;
-  const bool shown = !file.isEmpty() && !file.contains(QLatin1Char('/')) && image.load(imageDir_ + file);
+  QString error;
+  const bool shown = !file.isEmpty() && readPicture(file, &image, &error);
   if (shown) Image1->setPixmap(QPixmap::fromImage(image));
   Image1->setVisible(shown);
   MemoGazoInfo->setVisible(!shown);
@@ -346,18 +347,23 @@ void Tkeikaku_form::SetShosaiHint() {
 
 // ---- choice and undo --------------------------------------------------------------------------
 
-bool Tkeikaku_form::loadCellPicture(const QString& fileName, QString* Error) {
+bool Tkeikaku_form::readPicture(const QString& fileName, QImage* Image, QString* Error) const {
   const QString path = imageDir_ + fileName;
-  QImage image;
   // A name is a file of the image folder, never a way out of it.
   if (fileName.contains(QLatin1Char('/')) || fileName == QLatin1String("..") || !QFileInfo(path).isFile()) {
     *Error = QStringLiteral("画像ファイルがありません：") + path;
     return false;
   }
-  if (!image.load(path)) {
+  if (!Image->load(path)) {
     *Error = QStringLiteral("画像ファイルを読み込めません：") + path;
     return false;
   }
+  return true;
+}
+
+bool Tkeikaku_form::loadCellPicture(const QString& fileName, QString* Error) {
+  QImage image;
+  if (!readPicture(fileName, &image, Error)) return false;
   // The panels draw the new picture, even when a file of that name was read before.
   pictures_.insert(fileName, QPixmap::fromImage(image).scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   return true;
@@ -654,9 +660,6 @@ void Tkeikaku_form::BitBtnEditGyoClick() {
     Dialogs::error(this, exceptionText(e));
   }
   detailWindowOpen_ = false;
-  // Pictures chosen in the window may have replaced files read before.
-  pictures_.clear();
-  if (LMKK_) LMKK_->ClearPictures();
   DBCtrlGrid1->endUpdate();
 }
 
