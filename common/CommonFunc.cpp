@@ -1,6 +1,12 @@
 #include "common/CommonFunc.h"
 
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
 #include <cmath>
+
+#include "common/Schemas.h"
 
 namespace lumera {
 
@@ -39,6 +45,59 @@ QString MakeTableNameH(const QString& id) { return planTable(id, "H"); }
 QString MakeTableNameD(const QString& id) { return planTable(id, "D"); }
 QString MakeTableNameR(const QString& id) { return planTable(id, "R"); }
 QString MakeTableNameC(const QString& id) { return planTable(id, "C"); }
+
+QStringList PlanTableNames(const QString& id) {
+  return {MakeTableNameH(id), MakeTableNameD(id), MakeTableNameR(id), MakeTableNameC(id)};
+}
+
+QString PlanIDOfTable(const QString& Name) {
+  static const QRegularExpression re(QStringLiteral("^D_([^_]+_[^_]+)_[HDRC]$"));
+  const auto m = re.match(db::BaseName(Name));
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QList<TIncompletePlan> FindIncompletePlans(const db::Location& Location) {
+  QMap<QString, QSet<QString>> kinds;  // id → present table names
+  for (const QString& t : Location.tablesWithPrefix(QStringLiteral("D_"))) {
+    const QString id = PlanIDOfTable(t);
+    if (!id.isEmpty()) kinds[id].insert(t);
+  }
+  QList<TIncompletePlan> out;
+  for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+    if (it->size() == 4) continue;
+    TIncompletePlan p;
+    p.TableID = it.key();
+    for (const QString& t : PlanTableNames(it.key())) {
+      const QString base = db::BaseName(t);
+      bool found = false;
+      for (const QString& have : *it) found = found || have.compare(base, Qt::CaseInsensitive) == 0;
+      (found ? p.Present : p.Missing) << base;
+    }
+    if (!p.Missing.isEmpty()) out << p;
+  }
+  return out;
+}
+
+QString RepairIncompletePlan(const db::Location& Location, const TIncompletePlan& Plan) {
+  const QStringList names = PlanTableNames(Plan.TableID);
+  if (Location.exists(names.first())) {
+    // The header is what the plan list shows: keep what was saved and give the plan the empty
+    // tables it lacks, so that it opens and prints.
+    const QList<const db::TableDef*> defs = {&Schemas::PlanHeader(), &Schemas::PlanDays(), &Schemas::PlanRows(),
+                                             &Schemas::PlanCells()};
+    QStringList made;
+    for (int i = 1; i < names.size(); ++i) {
+      if (Location.exists(names[i])) continue;
+      db::TableDef def = *defs[i];
+      def.name = db::BaseName(names[i]);
+      Location.create(def);
+      made << def.name;
+    }
+    return QStringLiteral("計画 %1 に空のテーブルを補いました: %2").arg(Plan.TableID, made.join(QStringLiteral(", ")));
+  }
+  Location.remove(names);
+  return QStringLiteral("見出しのない計画 %1 の残りを削除しました: %2").arg(Plan.TableID, Plan.Present.join(QStringLiteral(", ")));
+}
 
 QString TableIDFromName(const QString& Name) {
   const QString n = withoutExtension(Name);

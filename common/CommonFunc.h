@@ -14,6 +14,24 @@ QString MakeTableNameD(const QString& TableID);
 QString MakeTableNameR(const QString& TableID);
 QString MakeTableNameC(const QString& TableID);
 
+// The four tables of a plan in the order in which they are locked and saved: header, days,
+// rows, cells.
+QStringList PlanTableNames(const QString& TableID);
+// The plan a table belongs to ("D_0000012_3_R" → "0000012_3"), empty for any other table.
+QString PlanIDOfTable(const QString& Name);
+
+// A plan whose tables are not all there: what a killed save or restore of older versions left.
+struct TIncompletePlan {
+  QString TableID;
+  QStringList Present;  // table names without extension
+  QStringList Missing;
+};
+// The incomplete plans of a location, by identity.
+QList<TIncompletePlan> FindIncompletePlans(const db::Location& Location);
+// Completes a plan that has its header with empty tables, or removes the remnants of one
+// without a header (it was never listed). Returns a line saying which; throws db::Error.
+QString RepairIncompletePlan(const db::Location& Location, const TIncompletePlan& Plan);
+
 // "D_0000012_3_H" and "D_0000012_3_H.DB" give "0000012_3"; any failure gives an empty text.
 QString TableIDFromName(const QString& Name);
 QString KanjaCDFromName(const QString& Name);

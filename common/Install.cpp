@@ -28,10 +28,17 @@ namespace {
 
 QString q(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
 
-// Creates every table of a list that is not there yet; an existing table is never touched.
+// Creates every table of a list that is not there yet; an existing table keeps its rows.
 void createTables(const db::Location& loc, const QList<db::TableDef>& defs, QStringList* log) {
   for (const db::TableDef& def : defs) {
-    if (loc.exists(def.name)) continue;
+    if (loc.exists(def.name)) {
+      // Tables of older versions carried a length rule that stock SQLite tools cannot evaluate.
+      if (loc.needsUpgrade(def.name)) {
+        loc.upgrade(def.name);
+        if (log) *log << QStringLiteral("新しい形式にしました: ") + loc.filePath(def.name);
+      }
+      continue;
+    }
     loc.create(def);
     if (log) *log << QStringLiteral("テーブル作成: %1/%2.db").arg(loc.dir(), def.name);
   }

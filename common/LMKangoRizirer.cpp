@@ -21,6 +21,10 @@ namespace {
 const QString kWK = QStringLiteral("WK_看護計画");
 const QString kWKH = QStringLiteral("WK_HEAD_看護計画");
 const QString kWKI = QStringLiteral("WK_INFO_看護計画");
+const QString kTemplateDH = QStringLiteral("Template_DH");
+const QString kTemplateDD = QStringLiteral("Template_DD");
+const QString kTemplateDR = QStringLiteral("Template_DR");
+const QString kTemplateDRD = QStringLiteral("Template_DRD");
 
 const QStringList& headerFields() {
   static const QStringList f = {"説明",     "医師番号", "医師名", "ＮＳ番号", "ＮＳ名",   "作成者番号", "作成者名",
@@ -53,7 +57,14 @@ bool isPlainFileName(const QString& name) {
 TLMKK::TLMKK() {
   TLCDir dir;
   if (dir.GetImageDir(imageDir_) != 0) throw db::Error(dir.ErrMsg);
-  conn_ = std::make_unique<db::Connection>(AliasLocation(ConstDef::kAliasKango));
+  const db::Location location = AliasLocation(ConstDef::kAliasKango);
+  // A save that a killed program left between its renames is finished before any plan is read.
+  location.recover();
+  conn_ = std::make_unique<db::Connection>(location);
+  // The work and staging tables hold the plan being edited: no other program may empty them
+  // while this one has them (the nightly backup empties them otherwise).
+  for (const QString& t : {kWK, kWKH, kWKI, kTemplateDH, kTemplateDD, kTemplateDR, kTemplateDRD})
+    held_.push_back(location.open(t));
 }
 
 TLMKK::~TLMKK() = default;
@@ -248,19 +259,6 @@ int TLMKK::SetKanjaName(const QString& Name) {
   }
 }
 
-namespace {
-// Replaces a plan table by its filled template; the failure names the table.
-void replaceFromTemplate(db::Connection& c, const QString& planTable, const QString& tmpl, const QString& label) {
-  try {
-    // One fsync of the folder at the end of the save makes all four renames durable.
-    c.location().replace(planTable, c.location(), tmpl, false);
-  } catch (const db::Error& e) {
-    throw db::Error(QStringLiteral("看護計画DB(%1)が不正です：").arg(label) + planTable + QStringLiteral("\r\r(") +
-                    e.message() + QLatin1Char(')'));
-  }
-}
-}  // namespace
-
 int TLMKK::SetWKKKtoOrg() {
   try {
     db::Connection& c = *conn_;
@@ -279,7 +277,6 @@ int TLMKK::SetWKKKtoOrg() {
       if (n != 1) throw db::Error(QStringLiteral("DHテーブル データ更新エラー"));
       tx.commit();
     }
-    replaceFromTemplate(c, MakeTableNameH(id), QStringLiteral("Template_DH"), QStringLiteral("Header"));
 
     // Days: only the days that hold something.
     {
@@ -311,10 +308,23 @@ int TLMKK::SetWKKKtoOrg() {
       }
       tx.commit();
     }
-    replaceFromTemplate(c, MakeTableNameD(id), QStringLiteral("Template_DD"), QStringLiteral("DD"));
 
-    saveRowsAndCells(MakeTableNameR(id), MakeTableNameC(id));
-    c.location().syncFolder();
+    stageRowsAndCells();
+
+    // The four tables of the plan change together: a killed save leaves the old plan or the
+    // new one, and a new plan appears in the list only with all its tables.
+    const QStringList plan = PlanTableNames(id);
+    try {
+      c.location().replaceTogether(plan, c.location(), {kTemplateDH, kTemplateDD, kTemplateDR, kTemplateDRD});
+    } catch (const db::Error& e) {
+      // The failure names the table it concerns; the message says which of the four it is.
+      static const char* const labels[] = {"Header", "DD", "DR", "DRD"};
+      int which = 0;
+      for (int i = 0; i < plan.size(); ++i)
+        if (e.message().contains(db::BaseName(plan[i]))) which = i;
+      throw db::Error(QStringLiteral("看護計画DB(%1)が不正です：").arg(QLatin1String(labels[which])) + plan[which] +
+                      QStringLiteral("\r\r(") + e.message() + QLatin1Char(')'));
+    }
     planMode_ = QStringLiteral("1");
     return 0;
   } catch (const db::Error& e) {
@@ -323,7 +333,7 @@ int TLMKK::SetWKKKtoOrg() {
   }
 }
 
-void TLMKK::saveRowsAndCells(const QString& tableR, const QString& tableC) {
+void TLMKK::stageRowsAndCells() {
   db::Connection& c = *conn_;
   QStringList cellCols;
   for (int n = 1; n <= 28; ++n)
@@ -336,13 +346,16 @@ void TLMKK::saveRowsAndCells(const QString& tableR, const QString& tableC) {
     // position is not written back into the work rows, whose wide records would all be rewritten.
     db::Transaction tx(c);
     c.exec(QStringLiteral("DELETE FROM \"Template_DR\""));
-    c.exec(QStringLiteral("INSERT INTO \"Template_DR\" (\"行\", \"項目１\", \"ProtectInput\") "
-                          "SELECT row_number() OVER (ORDER BY \"行\"), \"項目１\", \"ProtectInput\" FROM %1 "
-                          "ORDER BY \"行\"")
-               .arg(q(kWK)));
+    try {
+      c.exec(QStringLiteral("INSERT INTO \"Template_DR\" (\"行\", \"項目１\", \"ProtectInput\") "
+                            "SELECT row_number() OVER (ORDER BY \"行\"), \"項目１\", \"ProtectInput\" FROM %1 "
+                            "ORDER BY \"行\"")
+                 .arg(q(kWK)));
+    } catch (const db::Error& e) {
+      throw db::Error(QStringLiteral("DRテーブル データ更新エラー\n") + e.message());
+    }
     tx.commit();
   }
-  replaceFromTemplate(c, tableR, QStringLiteral("Template_DR"), QStringLiteral("DR"));
 
   {
     db::Transaction tx(c);
@@ -369,7 +382,6 @@ void TLMKK::saveRowsAndCells(const QString& tableR, const QString& tableC) {
     }
     tx.commit();
   }
-  replaceFromTemplate(c, tableC, QStringLiteral("Template_DRD"), QStringLiteral("DRD"));
 }
 
 int TLMKK::DeleteOrgTable(const QString& Name) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "platform/db/db.h"
 
@@ -57,9 +58,11 @@ class TLMKK {
 
  private:
   void clearWorkTables();
-  void saveRowsAndCells(const QString& tableR, const QString& tableC);
+  // Fills the row and cell staging tables from the work rows.
+  void stageRowsAndCells();
 
   std::unique_ptr<db::Connection> conn_;
+  std::vector<db::OpenTable> held_;
   QString tableID_;
   QString planMode_;
   QString imageDir_;

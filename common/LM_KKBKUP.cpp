@@ -23,9 +23,6 @@ QStringList splitIDs(const QString& TableIDs) {
   return ids;
 }
 
-QStringList planTables(const QString& TableID) {
-  return {MakeTableNameH(TableID), MakeTableNameD(TableID), MakeTableNameR(TableID), MakeTableNameC(TableID)};
-}
 
 }  // namespace
 
@@ -53,7 +50,8 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
   }
   for (const QString& id : splitIDs(TableIDs)) {
     try {
-      for (const QString& table : planTables(id)) bkup.replace(table, org, table);
+      const QStringList tables = PlanTableNames(id);
+      bkup.replaceTogether(tables, org, tables);
     } catch (const db::Error& e) {
       ErrMsg = QStringLiteral("パスID ") + id + QStringLiteral(" でエラー発生") + QStringLiteral("\n\n(") +
                e.message() + QLatin1Char(')');
@@ -71,7 +69,7 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
 
 int TLMCKKBKUP::DeleteBackupPlan(const QString& TableID) {
   try {
-    AliasLocation(ConstDef::kAliasBkup).remove(planTables(TableID));
+    AliasLocation(ConstDef::kAliasBkup).remove(PlanTableNames(TableID));
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -93,6 +91,7 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
   try {
     const db::Location org = AliasLocation(ConstDef::kAliasKango);
     const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    org.recover();
     std::unique_ptr<TLMKK> kk;
     if (asNew) kk = std::make_unique<TLMKK>();
     for (const QString& id : splitIDs(TableIDs)) {
@@ -106,14 +105,15 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
         }
         target = MakeTableID(kanjaCD, QString::number(n + 1));
       }
-      const QStringList from = planTables(id);
-      const QStringList to = planTables(target);
+      const QStringList from = PlanTableNames(id);
+      const QStringList to = PlanTableNames(target);
       // A plan missing one of its tables in the backup would leave the live plan half replaced
       // (or a new plan that cannot be opened): refuse it before anything is copied.
       for (const QString& t : from)
         if (!bkup.exists(t))
           throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
-      for (int i = 0; i < from.size(); ++i) org.replace(to[i], bkup, from[i]);
+      // All four or none: a killed restore leaves the live plan as it was or wholly restored.
+      org.replaceTogether(to, bkup, from);
     }
     return 0;
   } catch (const db::Error& e) {

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -14,7 +15,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/CommonFunc.h"
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
 #include "common/comDir.h"
+#include "platform/db/db.h"
 #include "platform/lha/lha.h"
 
 namespace lumera {
@@ -71,9 +76,45 @@ int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& 
     // Names starting with "." (the engine's lock folder and temporary files) are no tables.
     const QStringList found = QDir(dir).entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& n : found)
-      if (!names.contains(n)) names << n;
+      // Table files only: a journal beside a table is another program's transaction at work.
+      if (n.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) && !names.contains(n)) names << n;
   }
-  return lha::PackArchive(ArchivePath, folder, names, Detail);
+  // Each table is copied in one read transaction under its lock, never as the bytes of a file
+  // that a writer may be changing; a plan's tables are copied together, so that the archive
+  // holds each plan as it was at one moment.
+  const db::Location location(folder);
+  QList<lha::MemberGroup> groups;
+  QHash<QString, qsizetype> planGroup;
+  for (const QString& n : names) {
+    const QString id = PlanIDOfTable(n);
+    if (!id.isEmpty() && planGroup.contains(id)) continue;
+    QStringList members{n};
+    if (!id.isEmpty()) {
+      members.clear();
+      for (const QString& t : PlanTableNames(id)) {
+        for (const QString& have : names)
+          if (have.compare(t, Qt::CaseInsensitive) == 0) members << have;
+      }
+      planGroup.insert(id, groups.size());
+    }
+    groups.append(lha::MemberGroup{members, [location, members](QList<lha::MemberData>* data, QString* detail) {
+                                     try {
+                                       const QList<QByteArray> copies = location.snapshot(members);
+                                       for (int i = 0; i < members.size(); ++i) {
+                                         const QFileInfo fi(location.dir() + QLatin1Char('/') + members[i]);
+                                         data->append(lha::MemberData{copies[i], fi.lastModified().toSecsSinceEpoch()});
+                                       }
+                                       return int(lha::kLhaOk);
+                                     } catch (const db::Error& e) {
+                                       *detail = e.message();
+                                       return int(lha::kLhaInputUnreadable);
+                                     }
+                                   }});
+  }
+  const int n = lha::PackArchive(ArchivePath, groups, Detail);
+  // A path says nothing the user needs beyond the file's name.
+  if (n != 0 && Detail && QFileInfo(*Detail).isAbsolute()) *Detail = QFileInfo(*Detail).fileName();
+  return n;
 }
 
 int ExtractArchive(QWidget* Window, const QString& ArchivePath, const QString& Folder, QString& ErrText) {
@@ -98,6 +139,30 @@ int ExtractArchive(QWidget* Window, const QString& ArchivePath, const QString& F
     ErrText = QString::fromUtf8(e.what());
     return -1;
   }
+}
+
+QStringList SweepInterruptedWork() {
+  QStringList lines;
+  for (const QString& alias : {ConstDef::kAliasLumera, ConstDef::kAliasKango}) {
+    try {
+      const db::Location loc = AliasLocation(alias);
+      for (const QString& l : loc.recover()) lines << alias + QStringLiteral(": ") + l;
+      for (const QString& t : loc.removeStaleTempFiles())
+        lines << alias + QStringLiteral(": 中断された書き込みの一時ファイルを削除しました: ") + t;
+    } catch (const db::Error&) {
+      // An alias that does not resolve has nothing to sweep; the programs report it themselves.
+    }
+  }
+  TLCDir dirs;
+  QString backupDir, workDir;
+  if (dirs.GetBackupDir(backupDir) == 0) {
+    QStringList removed;
+    lha::RemoveStaleArchiveTemps(backupDir, &removed);
+    for (const QString& r : removed) lines << QStringLiteral("中断されたバックアップの一時ファイルを削除しました: ") + r;
+    lines << lha::RecoverExtractions(backupDir);
+  }
+  if (dirs.GetWorkDir(workDir) == 0) lines << lha::RecoverExtractions(workDir);
+  return lines;
 }
 
 int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& WorkDir, QString& ErrText) {
@@ -135,8 +200,9 @@ int ExtractAutoBackup(QWidget* Parent, const QString& Kind, QString& WorkDir, QS
     }
     if (form.exec() != QDialog::Accepted) return 1;
     fileName = form.GetBackupFileName();
-    if (fileName.isEmpty()) {
-      if (form.ErrMsg.isEmpty()) return 1;
+    // A choice confirmed without a day (no archive listed) names no file: that is said as for a
+    // missing archive below, not passed over in silence.
+    if (fileName.isEmpty() && !form.ErrMsg.isEmpty()) {
       ErrText = form.ErrMsg;
       return -1;
     }

@@ -17,11 +17,12 @@ namespace lumera {
 // "LM20040213M.lzh" for Date and Kind.
 QString AutoBackupFileName(const QDate& Date, const QString& Kind);
 
-// Packs every file that matches one of Masks (each a full folder path + a file mask such as
-// "M_*.*"; all masks in one folder) into ArchivePath, in the order of the masks. An archive of
-// that name is replaced as a whole once the new one is complete. Returns the archiver number:
-// 0 on success; *Detail (optional) names the file a failure concerns. Window (may be null)
-// shows the busy cursor meanwhile.
+// Packs every table file ("*.db") that matches one of Masks (each a full folder path + a file
+// mask such as "M_*.*"; all masks in one folder) into ArchivePath, in the order of the masks.
+// Each table is read as a consistent copy while it is locked; a table that is busy, damaged or
+// no table fails the archive. An archive of that name is replaced as a whole once the new one
+// is complete. Returns the archiver number: 0 on success; *Detail (optional) names the file or
+// says what failed. Window (may be null) shows the busy cursor meanwhile.
 int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& Masks, QString* Detail = nullptr);
 
 // Empties Folder (files only), creates it when missing and unpacks every member of ArchivePath
@@ -32,6 +33,13 @@ int ExtractArchive(QWidget* Window, const QString& ArchivePath, const QString& F
 // The archiver number with its meaning, for messages: "10（書庫ファイルが壊れています）".
 QString ArchiverNumberText(int Number, const QString& Detail = QString());
 
+// Clears what killed programs left behind in the installation: grouped table replacements are
+// finished (the data folders), stale temporary tables, temporary archives (the backup folder)
+// and extraction scratch folders (the work and backup folders) go. One line per thing done; an
+// installation whose folders cannot be resolved is left alone. The launcher runs it at its
+// start, lumeractl check too.
+QStringList SweepInterruptedWork();
+
 // Restore from an automatic backup, the part all restore windows share: the archive FileName
 // (as GetBackupFileName gives it) of the backup folder is unpacked into the work folder, whose
 // path goes to WorkDir. 0, or -1 with ErrText ("ファイルがありません。：" + path + LF +
@@ -39,8 +47,8 @@ QString ArchiverNumberText(int Number, const QString& Detail = QString());
 int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& WorkDir, QString& ErrText);
 
 // The same with the user's choice of a day of Kind ("M" or "K") in TFormSelectBackupDate first.
-// 0 when unpacked, 1 when the user chose nothing (closed the window, or no archive exists), -1
-// with ErrText on failure.
+// 0 when unpacked, 1 when the user closed the window, -1 with ErrText on failure (a choice
+// confirmed without a day, when no archive exists, is a missing archive).
 int ExtractAutoBackup(QWidget* Parent, const QString& Kind, QString& WorkDir, QString& ErrText);
 
 class TFormSelectBackupDate : public QDialog {

@@ -1,6 +1,8 @@
 #include "lumera/ExitMaintenance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QFileInfo>
 
 #include <exception>
@@ -55,9 +57,25 @@ const QString& TExitMaintenance::ProgressText() {
 
 TExitMaintenance::TExitMaintenance(TExitMaintenanceView& View) : view_(View) {}
 
+template <typename Step>
+void TExitMaintenance::waitFor(Step step) {
+  // A pack fails at once while another program has the table open; a nightly job may give
+  // that program a while to let go.
+  const QDeadlineTimer deadline(WaitMs);
+  for (;;) {
+    try {
+      step();
+      return;
+    } catch (const db::Error& e) {
+      if (!e.busy() || deadline.hasExpired()) throw;
+    }
+    QThread::msleep(200);
+  }
+}
+
 int TExitMaintenance::PackTable() {
   try {
-    AliasLocation(TableForPack.Alias).pack(TableForPack.Name);
+    waitFor([&] { AliasLocation(TableForPack.Alias).pack(TableForPack.Name); });
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -67,7 +85,7 @@ int TExitMaintenance::PackTable() {
 
 int TExitMaintenance::emptyTable() {
   try {
-    AliasLocation(TableForPack.Alias).empty(TableForPack.Name);
+    AliasLocation(TableForPack.Alias).empty(TableForPack.Name, WaitMs);
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -132,14 +150,14 @@ int TExitMaintenance::MakeAutoBackup(const QDate& Today) {
                          masterDir + QStringLiteral("/S_*.*")},
                         &detail);
     if (n != 0) {
-      view_.PlainBox(QStringLiteral("マスタDB圧縮エラー：") + ArchiverNumberText(n, QFileInfo(detail).fileName()));
+      view_.PlainBox(QStringLiteral("マスタDB圧縮エラー：") + ArchiverNumberText(n, detail));
       ++shown_;
     } else {
       MasterArchive = masterPath;
     }
     n = PackArchive(nullptr, planPath, {kangoDir + QStringLiteral("/D_*.*")}, &detail);
     if (n != 0) {
-      view_.PlainBox(QStringLiteral("看護計画DB圧縮エラー：") + ArchiverNumberText(n, QFileInfo(detail).fileName()));
+      view_.PlainBox(QStringLiteral("看護計画DB圧縮エラー：") + ArchiverNumberText(n, detail));
       ++shown_;
     } else {
       PlanArchive = planPath;
@@ -154,9 +172,35 @@ int TExitMaintenance::MakeAutoBackup(const QDate& Today) {
   return 0;
 }
 
+int TExitMaintenance::CheckTargets() {
+  ErrMsg.clear();
+  try {
+    for (const QString& alias : {ConstDef::kAliasLumera, ConstDef::kAliasKango}) {
+      const QString dir = AliasLocation(alias).dir();
+      if (!QFileInfo(dir).isDir()) throw db::Error(QStringLiteral("フォルダがありません: ") + dir);
+    }
+  } catch (const db::Error& e) {
+    ErrMsg = ConstDef::kPathError + e.message();
+    return -1;
+  }
+  TLCDir dirs;
+  QString backupDir, workDir;
+  if (dirs.GetBackupDir(backupDir) != 0 || dirs.GetWorkDir(workDir) != 0) {
+    ErrMsg = dirs.ErrMsg;
+    return -1;
+  }
+  return 0;
+}
+
 bool TExitMaintenance::Run(const QDate& Today) {
   shown_ = 0;
   try {
+    // Every folder is known before the first table is touched: a missing alias must not leave
+    // the masters packed and the work tables emptied with no archive made.
+    if (CheckTargets() != 0) {
+      view_.ErrorBox(ErrMsg + QLatin1Char('\n') + kNoBackup);
+      return false;
+    }
     view_.Progress(2);
     if (PackAndClearTables() != 0) {
       view_.ErrorBox(ErrMsg + QLatin1Char('\n') + kNoBackup);

@@ -49,7 +49,10 @@ class TExitMaintenance {
   // Writes the archives of Today into the backup folder and empties the work folder. An archiver
   // error is shown at once and the sequence goes on. 0, or -1 with ErrMsg.
   int MakeAutoBackup(const QDate& Today = QDate::currentDate());
-  // The whole end sequence with its messages. True when it ran without any message.
+  // Resolves both aliases, the backup folder and the work folder. 0, or -1 with ErrMsg.
+  int CheckTargets();
+  // The whole end sequence with its messages. True when it ran without any message. Nothing
+  // is packed or emptied unless every folder the sequence needs is known.
   bool Run(const QDate& Today = QDate::currentDate());
 
   // The archives the last MakeAutoBackup wrote (empty where it failed).
@@ -57,9 +60,14 @@ class TExitMaintenance {
   QString PlanArchive;
 
   QString ErrMsg;
+  // How long a pack or an emptying waits for a table another program has open (0: not at all,
+  // as the launcher's end does; the nightly job may wait).
+  int WaitMs = 0;
 
  private:
   int emptyTable();
+  template <typename Step>
+  void waitFor(Step step);
   TExitMaintenanceView& view_;
   int shown_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "common/LaunchProtocol.h"
+#include "common/SelectBackUpDate.h"
 #include "lumera/MenuWidgets.h"
 #include "lumera/menu.h"
 #include "platform/sys/instance.h"
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     lumera::sys::SingleInstance::bringToFront(own);
     return 0;
   }
+
+  // Whatever a program killed in the middle of a save, a backup or an extraction left behind is
+  // finished or cleared before anything reads the tables.
+  lumera::SweepInterruptedWork();
 
   // The launcher ends when its main menu closes, not when its last window does: the main menu is
   // hidden while the master data management menu is open.

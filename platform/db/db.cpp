@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -18,14 +19,15 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/db/lock.h"
 #include "platform/text/sjis.h"
 
 namespace lumera::db {
 
-Error::Error(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message) {}
+Error::Error(const QString& message, Reason reason)
+    : std::runtime_error(message.toStdString()), message_(message), reason_(reason) {}
 
 // ---------------------------------------------------------------------------------------------
 // Definitions
@@ -117,10 +119,21 @@ bool isWorkTable(const QString& base) {
   return false;
 }
 
-// The byte limit of a text field is a named CHECK constraint, so every write — a row of a window,
-// an INSERT … SELECT, another tool — meets it, and its failure names the field and the limit.
+// The byte limit of a text field is kept in two places. The table file holds a named CHECK on
+// the length in characters, which stock SQLite tools evaluate too (a character is at least one
+// byte, so the bound is necessary); the engine adds the exact Shift-JIS rule as temporary
+// triggers on every connection that writes, so a row of a window, an INSERT … SELECT or a
+// restored copy meets it. Either failure names the field and the limit.
+// Tables of older versions called lumera_sjis_len() from their CHECKs; the function stays
+// registered so they keep working until upgrade() rewrites them.
 const char kLenFn[] = "lumera_sjis_len";
 const QString kLenPrefix = QStringLiteral("bytes:");
+
+QString sqlLiteral(const QString& text) {
+  QString t = text;
+  t.replace(QLatin1Char('\''), QLatin1String("\'\'"));
+  return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
 
 void sjisLenFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -138,9 +151,8 @@ QStringList createStatements(const TableDef& def, const QString& name) {
     QString c = quoted(f.name) + QLatin1Char(' ') + DeclaredType(f);
     if (f.required) c += QStringLiteral(" NOT NULL");
     if (f.kind == Kind::Text)
-      c += QStringLiteral(" CONSTRAINT %1 CHECK (%2(%3) <= %4)")
-               .arg(quoted(kLenPrefix + f.name + QLatin1Char(':') + QString::number(f.size)),
-                    QLatin1String(kLenFn), quoted(f.name))
+      c += QStringLiteral(" CONSTRAINT %1 CHECK (length(%2) <= %3)")
+               .arg(quoted(kLenPrefix + f.name + QLatin1Char(':') + QString::number(f.size)), quoted(f.name))
                .arg(f.size);
     cols << c;
   }
@@ -158,13 +170,37 @@ QStringList createStatements(const TableDef& def, const QString& name) {
 
 QString sqliteText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
+// The exact length rule of the text fields of table (in schema) as two temporary triggers named
+// after prefix; empty when the table has no text field.
+QStringList guardStatements(const QList<Field>& fields, const QString& schema, const QString& table,
+                            const QString& prefix) {
+  QStringList whens;
+  for (const Field& f : fields) {
+    if (f.kind != Kind::Text) continue;
+    whens << QStringLiteral("WHEN %1(NEW.%2) > %3 THEN RAISE(ABORT, %4)")
+                 .arg(QLatin1String(kLenFn), quoted(f.name))
+                 .arg(f.size)
+                 .arg(sqlLiteral(kLenPrefix + f.name + QLatin1Char(':') + QString::number(f.size)));
+  }
+  if (whens.isEmpty()) return {};
+  const QString body = QStringLiteral("BEGIN SELECT CASE %1 END; END").arg(whens.join(QLatin1Char(' ')));
+  const QString on = quoted(schema) + QLatin1Char('.') + quoted(table);
+  return {QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE INSERT ON %2 %3").arg(quoted(prefix + QStringLiteral("_i")), on, body),
+          QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE UPDATE ON %2 %3").arg(quoted(prefix + QStringLiteral("_u")), on, body)};
+}
+
+QStringList dropGuardStatements(const QString& prefix) {
+  return {QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(quoted(prefix + QStringLiteral("_i"))),
+          QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(quoted(prefix + QStringLiteral("_u")))};
+}
+
 // The engine's answer in words a user can act on.
 QString translate(sqlite3* db, int rc, const QString& table) {
   const QString raw = db ? sqliteText(db) : QString::fromUtf8(sqlite3_errstr(rc));
   const int primary = rc & 0xFF;
   const QString where = table.isEmpty() ? QString() : QStringLiteral("テーブル %1: ").arg(BaseName(table));
   if (primary == SQLITE_CONSTRAINT) {
-    static const QRegularExpression lenRe(QStringLiteral("CHECK constraint failed: bytes:(.*):(\\d+)$"));
+    static const QRegularExpression lenRe(QStringLiteral("^(?:CHECK constraint failed: )?bytes:(.*):(\\d+)$"));
     auto m = lenRe.match(raw);
     if (m.hasMatch()) {
       const int bytes = m.captured(2).toInt();
@@ -350,6 +386,91 @@ void checkName(const QString& table) {
 // ---------------------------------------------------------------------------------------------
 // Location
 
+namespace {
+
+// Opens a table file for reading so that a write a killed program left half done (a hot
+// journal) is rolled back: that needs write access, which a backup medium may not give.
+std::unique_ptr<FileDb> openForReading(const QString& path) {
+  try {
+    return std::make_unique<FileDb>(path);
+  } catch (const Error&) {
+    return std::make_unique<FileDb>(path, true);
+  }
+}
+
+// Fills the new file f (empty, main schema) with a copy of the table in the file srcPath under
+// the name destName: structure, rows, then indexes. The exact length rule guards the rows.
+void buildCopy(FileDb& f, const QString& srcPath, const QString& srcLabel, const QString& destName) {
+  f.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
+  sqlite3_stmt* st = nullptr;
+  const QByteArray p = srcPath.toUtf8();
+  if (sqlite3_prepare_v2(f.handle(), "ATTACH ? AS src", -1, &st, nullptr) != SQLITE_OK)
+    throw Error(translate(f.handle(), sqlite3_errcode(f.handle()), srcLabel));
+  sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) throw Error(translate(f.handle(), rc, srcLabel));
+  TableDef def = readStructure(f, QStringLiteral("src"));
+  const QString srcTable = def.name;
+  const QList<Index> indexes = def.indexes;
+  def.indexes.clear();
+  f.exec(QStringLiteral("BEGIN"));
+  for (const QString& s : createStatements(def, destName)) f.exec(s, destName);
+  for (const QString& s : guardStatements(def.fields, QStringLiteral("main"), destName, QStringLiteral("guard")))
+    f.exec(s, destName);
+  f.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%2").arg(quoted(destName), quoted(srcTable)), destName);
+  def.fields.clear();
+  def.indexes = indexes;
+  const QStringList ix = createStatements(def, destName);
+  for (int i = 1; i < ix.size(); ++i) f.exec(ix[i], destName);
+  f.exec(QStringLiteral("COMMIT"));
+  f.exec(QStringLiteral("DETACH src"));
+}
+
+bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+// The intent record of a grouped replacement: ".intent-<pid>-<random>.txt", a line
+// "<temporary file>\t<table file>" for each table, in the order of the renames.
+const QRegularExpression& intentRe() {
+  static const QRegularExpression re(QStringLiteral("^\\.intent-(\\d+)-[0-9a-f]{8}\\.(txt|part)$"));
+  return re;
+}
+
+QList<QPair<QString, QString>> readIntent(const QString& path) {
+  QList<QPair<QString, QString>> out;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    const QList<QByteArray> parts = line.split('\t');
+    if (parts.size() != 2) return {};
+    const QString tmp = QString::fromUtf8(parts[0]), fin = QString::fromUtf8(parts[1]);
+    // Only bare names of this folder: a damaged record must not reach elsewhere.
+    if (tmp.contains(QLatin1Char('/')) || fin.contains(QLatin1Char('/')) || !fin.endsWith(QLatin1String(".db")))
+      return {};
+    out << qMakePair(tmp, fin);
+  }
+  return out;
+}
+
+void writeFileDurably(const QString& path, const QByteArray& bytes) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw Error(QStringLiteral("ファイルを作成できません: %1 (%2)").arg(path, QString::fromLocal8Bit(strerror(errno))));
+  const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size()) && ::fsync(fd) == 0;
+  const QString why = QString::fromLocal8Bit(strerror(errno));
+  ::close(fd);
+  if (!ok) {
+    QFile::remove(path);
+    throw Error(QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(path, why));
+  }
+}
+
+bool renameFile(const QString& from, const QString& to) {
+  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+}  // namespace
+
 Location::Location(const QString& dir) {
   QString d = QDir::cleanPath(dir);
   dir_ = d;
@@ -364,7 +485,8 @@ QString Location::filePath(const QString& table) const {
   checkName(table);
   const QString base = BaseName(table);
   const QString exact = dir_ + QLatin1Char('/') + base + QStringLiteral(".db");
-  if (QFileInfo::exists(exact)) return exact;
+  // Only a regular file is a table: a folder or a FIFO of that name would hang or fail later.
+  if (QFileInfo(exact).isFile()) return exact;
   // Names compare without regard to case, as they always have on the ward's machines.
   QDir d(dir_);
   // Name filters match without regard to case: "*.db" finds ".DB" too.
@@ -379,6 +501,14 @@ QStringList Location::tables() const {
   QStringList out;
   for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::Files))
     if (!e.startsWith(QLatin1Char('.'))) out << BaseName(e);
+  return out;
+}
+
+QStringList Location::irregularTables() const {
+  QStringList out;
+  QDir d(dir_);
+  for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    if (!e.startsWith(QLatin1Char('.')) && !QFileInfo(d.filePath(e)).isFile()) out << e;
   return out;
 }
 
@@ -421,10 +551,10 @@ TableDef Location::structure(const QString& table) const {
   return readStructure(f);
 }
 
-void Location::empty(const QString& table) const {
+void Location::empty(const QString& table, int waitMs) const {
   const QString path = filePath(table);
   if (path.isEmpty()) missing(dir_, table);
-  auto lock = TableLock::shared(dir_, table);
+  auto lock = TableLock::exclusive(dir_, table, waitMs);
   FileDb f(path);
   if (isWorkTable(BaseName(table))) f.exec(QStringLiteral("PRAGMA synchronous=OFF"));
   f.exec(QStringLiteral("DELETE FROM %1").arg(quoted(f.tableName())), table);
@@ -485,37 +615,103 @@ void Location::replace(const QString& dest, const Location& srcLocation, const Q
       // The file is private until the rename: it needs no journal, and one fsync before the
       // rename makes it durable.
       FileDb f(tmp, false, true);
-      f.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
-      sqlite3_stmt* st = nullptr;
-      const QByteArray p = srcPath.toUtf8();
-      if (sqlite3_prepare_v2(f.handle(), "ATTACH ? AS src", -1, &st, nullptr) != SQLITE_OK)
-        throw Error(translate(f.handle(), sqlite3_errcode(f.handle()), src));
-      sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-      const int rc = sqlite3_step(st);
-      sqlite3_finalize(st);
-      if (rc != SQLITE_DONE) throw Error(translate(f.handle(), rc, src));
-      TableDef def = readStructure(f, QStringLiteral("src"));
-      const QString srcTable = def.name;
-      const QList<Index> indexes = def.indexes;
-      def.indexes.clear();
-      f.exec(QStringLiteral("BEGIN"));
-      for (const QString& s : createStatements(def, destName)) f.exec(s, dest);
-      f.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%2").arg(quoted(destName), quoted(srcTable)), dest);
-      def.fields.clear();
-      def.indexes = indexes;
-      const QStringList ix = createStatements(def, destName);
-      for (int i = 1; i < ix.size(); ++i) f.exec(ix[i], dest);
-      f.exec(QStringLiteral("COMMIT"));
-      f.exec(QStringLiteral("DETACH src"));
+      buildCopy(f, srcPath, src, destName);
     }
     if (!isWorkTable(destName)) syncFile(tmp);
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(destPath).constData()) != 0)
+    if (!renameFile(tmp, destPath))
       throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2").arg(destName, QString::fromLocal8Bit(strerror(errno))));
     if (syncFolder) syncDir(dir_);
   } catch (...) {
     removeFileAndJournal(tmp);
     throw;
   }
+}
+
+void Location::replaceTogether(const QStringList& dests, const Location& srcLocation, const QStringList& srcs,
+                               int waitMs) const {
+  if (dests.size() != srcs.size() || dests.isEmpty())
+    throw Error(QStringLiteral("置き換えるテーブルの指定が正しくありません"));
+  // Locks in the order given, as readers of the group take them, so that two programs never
+  // wait for each other.
+  QList<std::shared_ptr<TableLock>> locks;
+  for (const QString& d : dests) locks << TableLock::exclusive(dir_, d, waitMs);
+  for (const QString& s : srcs) locks << TableLock::shared(srcLocation.dir(), s, waitMs);
+
+  QStringList tmps, finals;
+  bool intentWritten = false;
+  try {
+    for (int i = 0; i < dests.size(); ++i) {
+      const QString srcPath = srcLocation.filePath(srcs[i]);
+      if (srcPath.isEmpty()) missing(srcLocation.dir(), srcs[i]);
+      QString destPath = filePath(dests[i]);
+      const QString destName = destPath.isEmpty() ? BaseName(dests[i]) : QFileInfo(destPath).completeBaseName();
+      if (destPath.isEmpty()) destPath = newFilePath(dests[i]);
+      const QString tmp = tempPathIn(dir_, destName);
+      tmps << tmp;
+      finals << destPath;
+      {
+        FileDb f(tmp, false, true);
+        buildCopy(f, srcPath, srcs[i], destName);
+      }
+      if (!isWorkTable(destName)) syncFile(tmp);
+    }
+    QByteArray record;
+    for (int i = int(dests.size()) - 1; i >= 0; --i)
+      record += QFileInfo(tmps[i]).fileName().toUtf8() + '\t' + QFileInfo(finals[i]).fileName().toUtf8() + '\n';
+    const QString stem = QStringLiteral("%1/.intent-%2-%3")
+                             .arg(dir_)
+                             .arg(::getpid())
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    writeFileDurably(stem + QStringLiteral(".part"), record);
+    if (!renameFile(stem + QStringLiteral(".part"), stem + QStringLiteral(".txt"))) {
+      QFile::remove(stem + QStringLiteral(".part"));
+      throw Error(QStringLiteral("テーブルを置き換えられません: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    }
+    syncDir(dir_);
+    intentWritten = true;
+    // From here on the new tables win: a failure leaves the record for recover() to finish.
+    for (int i = int(dests.size()) - 1; i >= 0; --i)
+      if (!renameFile(tmps[i], finals[i]))
+        throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2")
+                        .arg(QFileInfo(finals[i]).completeBaseName(), QString::fromLocal8Bit(strerror(errno))));
+    syncDir(dir_);
+    QFile::remove(stem + QStringLiteral(".txt"));
+  } catch (...) {
+    if (!intentWritten)
+      for (const QString& t : tmps) removeFileAndJournal(t);
+    throw;
+  }
+}
+
+QStringList Location::recover() const {
+  QStringList done;
+  QDir d(dir_);
+  for (const QString& e : d.entryList({QStringLiteral(".intent-*")}, QDir::Files | QDir::Hidden)) {
+    const auto m = intentRe().match(e);
+    if (!m.hasMatch() || m.captured(2) != QLatin1String("txt")) continue;
+    if (processAlive(pid_t(m.captured(1).toLongLong()))) continue;
+    const QList<QPair<QString, QString>> pairs = readIntent(d.filePath(e));
+    if (pairs.isEmpty()) continue;
+    QList<std::shared_ptr<TableLock>> locks;
+    QStringList names;
+    try {
+      // Reverse of the record's order: the order in which writers lock.
+      for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
+        locks << TableLock::exclusive(dir_, it->second, 0);
+        names << BaseName(it->second);
+      }
+    } catch (const Error&) {
+      continue;  // somebody uses one of them: finish it at a later call
+    }
+    bool complete = true;
+    for (const auto& [tmp, fin] : pairs)
+      if (QFileInfo::exists(d.filePath(tmp)) && !renameFile(d.filePath(tmp), d.filePath(fin))) complete = false;
+    if (!complete) continue;
+    syncDir(dir_);
+    QFile::remove(d.filePath(e));
+    done << QStringLiteral("中断された書き込みを完了しました: %1").arg(names.join(QStringLiteral(", ")));
+  }
+  return done;
 }
 
 int Location::append(const QString& dest, const Location& srcLocation, const QString& src) const {
@@ -538,6 +734,8 @@ int Location::append(const QString& dest, const Location& srcLocation, const QSt
   }
   const TableDef d = readStructure(f);
   const TableDef s = readStructure(f, QStringLiteral("src"));
+  for (const QString& g : guardStatements(d.fields, QStringLiteral("main"), d.name, QStringLiteral("guard")))
+    f.exec(g, dest);
   QStringList cols;
   for (const Field& fd : d.fields)
     if (s.fieldIndex(fd.name) >= 0) cols << quoted(fd.name);
@@ -557,34 +755,66 @@ void Location::pack(const QString& table) const {
   if (path.isEmpty()) missing(dir_, table);
   auto lock = TableLock::exclusive(dir_, table);
   FileDb f(path);
+  f.tableName();  // an empty or foreign file is no table to pack
+  // VACUUM copies what it can read: on a damaged table that could drop rows for good.
+  const QStringList qc = f.column(QStringLiteral("PRAGMA quick_check"));
+  if (qc != QStringList{QStringLiteral("ok")})
+    throw Error(QStringLiteral("テーブル %1 が壊れています（%2）").arg(BaseName(table), qc.join(QStringLiteral("; "))));
   f.exec(QStringLiteral("VACUUM"), table);
 }
 
 QStringList Location::removeStaleTempFiles() const {
   QStringList removed;
   QDir d(dir_);
+  // Temporary files that a finished grouped replacement still needs are not debris.
+  QSet<QString> pending;
+  for (const QString& e : d.entryList({QStringLiteral(".intent-*")}, QDir::Files | QDir::Hidden)) {
+    const auto m = intentRe().match(e);
+    if (!m.hasMatch()) continue;
+    if (m.captured(2) == QLatin1String("part")) {
+      // A record never completed: its replacement did not start renaming.
+      if (!processAlive(pid_t(m.captured(1).toLongLong())) && QFile::remove(d.filePath(e))) removed << e;
+      continue;
+    }
+    for (const auto& p : readIntent(d.filePath(e))) pending.insert(p.first);
+  }
   static const QRegularExpression re(QStringLiteral("^\\.tmp-.*-(\\d+)-[0-9a-f]{8}\\.db(-journal)?$"));
   for (const QString& e : d.entryList({QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden)) {
     const auto m = re.match(e);
     if (!m.hasMatch()) continue;
-    const pid_t pid = pid_t(m.captured(1).toLongLong());
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer is still at work
+    if (pending.contains(e) || pending.contains(e.chopped(m.captured(2).size()))) continue;
+    if (processAlive(pid_t(m.captured(1).toLongLong()))) continue;  // its writer is still at work
     if (QFile::remove(d.filePath(e))) removed << e;
   }
   return removed;
 }
 
-QStringList Location::check(const QString& table, const TableDef* expected) const {
+QStringList Location::check(const QString& table, const TableDef* expected, QStringList* notes) const {
   QStringList problems;
   const QString path = filePath(table);
   if (path.isEmpty()) return {QStringLiteral("テーブル %1 がありません").arg(BaseName(table))};
   try {
-    auto lock = TableLock::shared(dir_, table);
-    FileDb f(path, true);
-    const QStringList ic = f.column(QStringLiteral("PRAGMA integrity_check"));
+    // Alone with the table, a journal left behind is a killed program's write, and opening the
+    // table rolls it back; while others use it, a journal may be their live transaction.
+    std::shared_ptr<TableLock> lock;
+    bool alone = true;
+    try {
+      lock = TableLock::exclusive(dir_, table, 0);
+    } catch (const Error&) {
+      alone = false;
+      lock = TableLock::shared(dir_, table);
+    }
+    const QString journal = path + QStringLiteral("-journal");
+    const bool hotJournal = alone && QFileInfo(journal).size() > 0;
+    auto f = openForReading(path);
+    const QStringList ic = f->column(QStringLiteral("PRAGMA integrity_check"));
     if (ic != QStringList{QStringLiteral("ok")})
       problems << QStringLiteral("整合性エラー: %1").arg(ic.join(QStringLiteral("; ")));
-    const TableDef got = readStructure(f);
+    if (hotJournal && notes && QFileInfo(journal).size() <= 0)
+      *notes << QStringLiteral("中断された書き込みを元に戻しました");
+    if (!f->column(QStringLiteral("SELECT 1 FROM sqlite_master WHERE sql LIKE '%%1%' LIMIT 1").arg(QLatin1String(kLenFn))).isEmpty())
+      problems << QStringLiteral("古い形式のテーブルです（lumeractl check --repair で新しい形式にします）");
+    const TableDef got = readStructure(*f);
     if (expected) {
       if (got.fields.size() != expected->fields.size())
         problems << QStringLiteral("項目数が違います（%1、正しくは %2）").arg(got.fields.size()).arg(expected->fields.size());
@@ -608,6 +838,63 @@ QStringList Location::check(const QString& table, const TableDef* expected) cons
   return problems;
 }
 
+bool Location::needsUpgrade(const QString& table) const {
+  const QString path = filePath(table);
+  if (path.isEmpty()) missing(dir_, table);
+  auto lock = TableLock::shared(dir_, table);
+  FileDb f(path, true);
+  return !f.column(QStringLiteral("SELECT 1 FROM sqlite_master WHERE sql LIKE '%%1%' LIMIT 1").arg(QLatin1String(kLenFn))).isEmpty();
+}
+
+void Location::upgrade(const QString& table) const {
+  const QString path = filePath(table);
+  if (path.isEmpty()) missing(dir_, table);
+  auto lock = TableLock::exclusive(dir_, table);
+  const QString name = QFileInfo(path).completeBaseName();
+  const QString tmp = tempPathIn(dir_, name);
+  try {
+    {
+      FileDb f(tmp, false, true);
+      buildCopy(f, path, table, name);
+    }
+    syncFile(tmp);
+    if (!renameFile(tmp, path))
+      throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+    syncDir(dir_);
+  } catch (...) {
+    removeFileAndJournal(tmp);
+    throw;
+  }
+}
+
+QList<QByteArray> Location::snapshot(const QStringList& tables, int waitMs) const {
+  QList<std::shared_ptr<TableLock>> locks;
+  QStringList paths;
+  for (const QString& t : tables) {
+    const QString path = filePath(t);
+    if (path.isEmpty()) missing(dir_, t);
+    locks << TableLock::shared(dir_, t, waitMs);
+    paths << path;
+  }
+  QList<QByteArray> out;
+  for (int i = 0; i < paths.size(); ++i) {
+    auto f = openForReading(paths[i]);
+    // One read transaction: the quick check and the copy see the same committed state.
+    f->exec(QStringLiteral("BEGIN"), tables[i]);
+    const QStringList qc = f->column(QStringLiteral("PRAGMA quick_check"));
+    if (qc != QStringList{QStringLiteral("ok")})
+      throw Error(QStringLiteral("テーブル %1 が壊れています（%2）").arg(BaseName(tables[i]), qc.join(QStringLiteral("; "))));
+    f->tableName();
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(f->handle(), "main", &size, 0);
+    if (!bytes) throw Error(QStringLiteral("テーブル %1 を読めません").arg(BaseName(tables[i])));
+    out << QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    f->exec(QStringLiteral("COMMIT"), tables[i]);
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Connection
 
@@ -615,6 +902,8 @@ struct Connection::Attachment {
   QString schema;
   QString table;  // base name as asked for
   std::shared_ptr<TableLock> lock;
+  QString guard;                   // name stem of its length-rule triggers
+  QStringList guardStatements;     // to make them again after a rollback took them away
 };
 
 Connection::Connection(const Location& location) : location_(location) {
@@ -658,23 +947,45 @@ void Connection::attach(const QString& table) {
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) fail(translate(db_, rc, base) + QStringLiteral(" [%1]").arg(path));
   // Make sure the file really holds the table; a file that is not a database fails here.
-  const QByteArray check = QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE")
+  // The text fields with their sizes come along: the length rule is installed on them.
+  const QByteArray check = QStringLiteral("SELECT t.name, i.name, i.type FROM %1.sqlite_master AS t, "
+                                          "pragma_table_info(t.name, '%1') AS i WHERE t.type='table' AND t.name = ? "
+                                          "COLLATE NOCASE ORDER BY i.cid")
                                .arg(a->schema).toUtf8();
   rc = sqlite3_prepare_v2(db_, check.constData(), -1, &st, nullptr);
-  int found = 0;
+  QString tableName;
+  QList<Field> fields;
   if (rc == SQLITE_OK) {
     const QByteArray b = base.toUtf8();
     sqlite3_bind_text(st, 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) found = sqlite3_column_int(st, 0);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      tableName = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+      Field f;
+      f.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+      if (FieldFromDeclaredType(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))), &f))
+        fields << f;
+    }
   }
   sqlite3_finalize(st);
-  if (rc != SQLITE_ROW || found == 0) {
-    const QString msg = rc != SQLITE_ROW ? translate(db_, rc, base) + QStringLiteral(" [%1]").arg(path)
-                                         : QStringLiteral("テーブル %1 のファイルに同じ名前のテーブルがありません [%2]").arg(base, path);
+  QStringList guards;
+  if (rc == SQLITE_DONE && !tableName.isEmpty()) {
+    a->guard = QStringLiteral("guard_") + a->schema;
+    guards = guardStatements(fields, a->schema, tableName, a->guard);
+    for (const QString& g : guards) {
+      rc = sqlite3_exec(db_, g.toUtf8().constData(), nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) break;
+      rc = SQLITE_DONE;
+    }
+  }
+  if (rc != SQLITE_DONE || tableName.isEmpty()) {
+    const QString msg = rc != SQLITE_DONE ? translate(db_, rc, base) + QStringLiteral(" [%1]").arg(path)
+                                          : QStringLiteral("テーブル %1 のファイルに同じ名前のテーブルがありません [%2]").arg(base, path);
+    if (!a->guard.isEmpty())
+      for (const QString& d : dropGuardStatements(a->guard)) sqlite3_exec(db_, d.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
     fail(msg);
   }
+  a->guardStatements = guards;
   if (isWorkTable(base))
     sqlite3_exec(db_, QStringLiteral("PRAGMA %1.synchronous=OFF").arg(a->schema).toUtf8().constData(), nullptr,
                  nullptr, nullptr);
@@ -683,8 +994,10 @@ void Connection::attach(const QString& table) {
 
 void Connection::detachIdle() {
   if (inTransaction_ || liveStatements_ > 0) return;
-  for (const auto& a : attached_)
+  for (const auto& a : attached_) {
+    for (const QString& d : dropGuardStatements(a->guard)) sqlite3_exec(db_, d.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
+  }
   attached_.clear();
 }
 
@@ -742,6 +1055,13 @@ void Connection::rollback() {
   if (!inTransaction_) return;
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   inTransaction_ = false;
+  // Triggers made inside the transaction went with it; tables kept attached need them back.
+  for (const auto& a : attached_)
+    for (const QString& g : a->guardStatements) {
+      QString ifNot = g;
+      ifNot.replace(QLatin1String("CREATE TEMP TRIGGER "), QLatin1String("CREATE TEMP TRIGGER IF NOT EXISTS "));
+      sqlite3_exec(db_, ifNot.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
   detachIdle();
 }
 

@@ -26,11 +26,15 @@ namespace lumera::db {
 
 class Error : public std::runtime_error {
  public:
-  explicit Error(const QString& message);
+  // Busy: another program (or this one) uses the table; waiting may help.
+  enum class Reason { Other, Busy };
+  explicit Error(const QString& message, Reason reason = Reason::Other);
   QString message() const { return message_; }
+  bool busy() const { return reason_ == Reason::Busy; }
 
  private:
   QString message_;
+  Reason reason_;
 };
 
 enum class Kind { Text, Memo, Short, Integer, Float, Date, Logical, Picture };
@@ -113,8 +117,9 @@ class Location {
   void create(const TableDef& def) const;
   // The table's fields and indexes as stored.
   TableDef structure(const QString& table) const;
-  // Deletes every row; the structure stays.
-  void empty(const QString& table) const;
+  // Deletes every row; the structure stays. Needs the table exclusively: a table another
+  // program has open is never emptied (waits up to waitMs for it, then fails naming it).
+  void empty(const QString& table, int waitMs = 0) const;
   // Deletes the table; a missing table is no error.
   void remove(const QString& table) const;
   // Deletes several tables, all or none being in use: every one is locked before the first goes.
@@ -127,6 +132,17 @@ class Location {
   // syncFolder false leaves the folder's fsync to a later syncFolder() of the caller, which
   // replaces several tables in a row (the new file itself is always on disk before the rename).
   void replace(const QString& dest, const Location& srcLocation, const QString& src, bool syncFolder = true) const;
+  // Replaces several tables together: dest[i] by a copy of srcs[i] of srcLocation. Every dest is
+  // locked exclusively (waiting up to waitMs) before anything is written, and the new tables
+  // become visible together: an intent record written before the renames lets the next
+  // recover() finish them if the writer dies in between. The renames run in reverse order, so
+  // the first table (a plan's header) appears last.
+  void replaceTogether(const QStringList& dests, const Location& srcLocation, const QStringList& srcs,
+                       int waitMs = 2000) const;
+  // Finishes the grouped replacements of writers that died between their renames. Returns a
+  // line for each, naming its tables. Safe while other programs work: a writer still alive, or
+  // a table someone holds, is left for a later call.
+  QStringList recover() const;
   // Makes the renames and deletions done in the folder durable.
   void syncFolder() const;
   // Appends src's rows to dest, matching fields by name; returns the number of rows appended.
@@ -136,8 +152,21 @@ class Location {
   // Removes the temporary files that a program killed while writing a table left behind.
   // Returns their names.
   QStringList removeStaleTempFiles() const;
-  // Integrity and, when expected is given, structure check. Empty when all is well.
-  QStringList check(const QString& table, const TableDef* expected = nullptr) const;
+  // Integrity and, when expected is given, structure check. Empty when all is well. A write
+  // interrupted by a killed program is rolled back first (when nobody else holds the table);
+  // *notes receives a line saying so.
+  QStringList check(const QString& table, const TableDef* expected = nullptr, QStringList* notes = nullptr) const;
+  // Entries named like tables ("*.db") that are not regular files (folders, FIFOs, devices).
+  QStringList irregularTables() const;
+  // True when the table still has the form of older versions (a length rule only this suite can
+  // evaluate); upgrade() rewrites it in the current form, atomically, under its exclusive lock.
+  bool needsUpgrade(const QString& table) const;
+  void upgrade(const QString& table) const;
+  // Consistent copies of the tables' files, each read in one read transaction after SQLite's
+  // quick check, while every one of them is locked against packing, replacing and deleting
+  // (waiting up to waitMs). Throws naming the first table that is missing, busy, damaged or
+  // not a table. Safe to call from several threads.
+  QList<QByteArray> snapshot(const QStringList& tables, int waitMs = 5000) const;
 
  private:
   QString newFilePath(const QString& table) const;

@@ -1,5 +1,6 @@
 #include "platform/db/lock.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -9,7 +10,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/db/db.h"
 
@@ -22,6 +25,12 @@ struct Entry {
   int sharedUsers = 0;
   bool exclusive = false;
 };
+
+// Archives read tables from worker threads; every access to the registry holds this mutex.
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
 
 QHash<QString, Entry>& registry() {
   static QHash<QString, Entry> r;
@@ -39,64 +48,80 @@ int openLockFile(const QString& path) {
 
 [[noreturn]] void inUse(const QString& table) {
   throw Error(QStringLiteral("テーブル %1 は他のプログラムが使用中です。そのプログラムを終了してから、もう一度実行してください。")
-                  .arg(BaseName(table)));
+                  .arg(BaseName(table)),
+              Error::Reason::Busy);
+}
+
+enum class Try { Got, Busy };
+
+// One attempt without blocking; throws when the lock can never be had.
+Try tryShared(const QString& key, const QString& table) {
+  std::lock_guard<std::mutex> guard(registryMutex());
+  auto& reg = registry();
+  auto it = reg.find(key);
+  if (it != reg.end()) {
+    // This process's own maintenance holds it: waiting would only wait for ourselves.
+    if (it->exclusive) inUse(table);
+    ++it->sharedUsers;
+    return Try::Got;
+  }
+  Entry e;
+  e.sharedUsers = 1;
+  e.fd = openLockFile(key);
+  // A read-only location (a backup medium) cannot hold lock files; reading it is still fine.
+  if (e.fd >= 0 && ::flock(e.fd, LOCK_SH | LOCK_NB) != 0) {
+    const int why = errno;
+    ::close(e.fd);
+    if (why != EWOULDBLOCK) inUse(table);
+    return Try::Busy;
+  }
+  reg.insert(key, e);
+  return Try::Got;
+}
+
+Try tryExclusive(const QString& key, const QString& table) {
+  std::lock_guard<std::mutex> guard(registryMutex());
+  auto& reg = registry();
+  // This process's own use stands in the way as much as another program's.
+  if (reg.contains(key)) return Try::Busy;
+  Entry e;
+  e.exclusive = true;
+  e.fd = openLockFile(key);
+  if (e.fd < 0)
+    throw Error(QStringLiteral("テーブル %1 のロックファイルを作成できません: %2").arg(BaseName(table), key));
+  if (::flock(e.fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(e.fd);
+    return Try::Busy;
+  }
+  reg.insert(key, e);
+  return Try::Got;
+}
+
+template <typename Attempt>
+void acquire(Attempt attempt, const QString& key, const QString& table, int waitMs) {
+  const QDeadlineTimer deadline(waitMs);
+  while (attempt(key, table) == Try::Busy) {
+    if (deadline.hasExpired()) inUse(table);
+    QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
+  }
 }
 
 }  // namespace
 
-std::shared_ptr<TableLock> TableLock::shared(const QString& dir, const QString& table) {
+std::shared_ptr<TableLock> TableLock::shared(const QString& dir, const QString& table, int waitMs) {
   const QString key = lockPath(dir, table);
-  auto& reg = registry();
-  auto it = reg.find(key);
-  if (it != reg.end()) {
-    if (it->exclusive) inUse(table);
-    ++it->sharedUsers;
-    return std::shared_ptr<TableLock>(new TableLock(key, false));
-  }
-  const int fd = openLockFile(key);
-  if (fd < 0) {
-    // A read-only location (a backup medium) cannot hold lock files; reading it is still fine.
-    Entry e;
-    e.sharedUsers = 1;
-    reg.insert(key, e);
-    return std::shared_ptr<TableLock>(new TableLock(key, false));
-  }
-  // Another program holds it exclusively only for the moment of a pack or a replacement: wait a
-  // little before giving up.
-  for (int attempt = 0;; ++attempt) {
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
-    if (errno != EWOULDBLOCK || attempt >= 40) {
-      ::close(fd);
-      inUse(table);
-    }
-    QThread::msleep(50);
-  }
-  Entry e;
-  e.fd = fd;
-  e.sharedUsers = 1;
-  reg.insert(key, e);
+  acquire(tryShared, key, table, waitMs);
   return std::shared_ptr<TableLock>(new TableLock(key, false));
 }
 
-std::shared_ptr<TableLock> TableLock::exclusive(const QString& dir, const QString& table) {
+std::shared_ptr<TableLock> TableLock::exclusive(const QString& dir, const QString& table, int waitMs) {
   const QString key = lockPath(dir, table);
-  auto& reg = registry();
-  if (reg.contains(key)) inUse(table);
-  const int fd = openLockFile(key);
-  if (fd < 0)
-    throw Error(QStringLiteral("テーブル %1 のロックファイルを作成できません: %2").arg(BaseName(table), key));
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    inUse(table);
-  }
-  Entry e;
-  e.fd = fd;
-  e.exclusive = true;
-  reg.insert(key, e);
+  acquire(tryExclusive, key, table, waitMs);
   return std::shared_ptr<TableLock>(new TableLock(key, true));
 }
 
 TableLock::~TableLock() {
+  std::lock_guard<std::mutex> guard(registryMutex());
   auto& reg = registry();
   auto it = reg.find(key_);
   if (it == reg.end()) return;

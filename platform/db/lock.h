@@ -18,9 +18,11 @@ class TableLock {
   TableLock(const TableLock&) = delete;
   TableLock& operator=(const TableLock&) = delete;
 
-  // Throws db::Error naming the table when it cannot be had at once.
-  static std::shared_ptr<TableLock> shared(const QString& dir, const QString& table);
-  static std::shared_ptr<TableLock> exclusive(const QString& dir, const QString& table);
+  // Throws db::Error naming the table when it cannot be had within waitMs. A shared lock waits
+  // by default a little for a pack or replacement of another program to finish; an exclusive
+  // lock by default fails at once. Safe to call from several threads.
+  static std::shared_ptr<TableLock> shared(const QString& dir, const QString& table, int waitMs = 2000);
+  static std::shared_ptr<TableLock> exclusive(const QString& dir, const QString& table, int waitMs = 0);
 
  private:
   TableLock(QString key, bool exclusive) : key_(std::move(key)), exclusive_(exclusive) {}

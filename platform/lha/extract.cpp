@@ -5,7 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <dirent.h>
+#include <signal.h>
+#include <string>
+#include <cstring>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,11 +36,13 @@ struct ScannedMember {
 };
 
 int openArchive(const QString& archivePath, Fd* fd, uint64_t* size) {
-  fd->reset(::open(localPath(archivePath).constData(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK a FIFO given as the archive would block the open until a writer comes.
+  fd->reset(::open(localPath(archivePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd->valid()) return errno == ENOENT || errno == ENOTDIR ? kLhaArchiveMissing
                                                                : kLhaArchiveUnreadable;
   struct stat st {};
   if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) return kLhaArchiveUnreadable;
+  ::fcntl(fd->get(), F_SETFL, ::fcntl(fd->get(), F_GETFL) & ~O_NONBLOCK);
   *size = static_cast<uint64_t>(st.st_size);
   return kLhaOk;
 }
@@ -94,14 +104,70 @@ struct ArchiveDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
-// Scratch folder inside the target: member i is decoded into file "i" there and leaves it only
-// by rename, so nothing outside the target folder is ever touched and an interrupted
-// extraction leaves no half-written file under a member's name. Files not yet renamed go
-// with the folder.
+// Scratch folder inside the target, ".lumera-extract-<pid>-XXXXXX": member i is decoded into
+// file "i" there and leaves it only by rename, so nothing outside the target folder is ever
+// touched and an interrupted extraction leaves no half-written file under a member's name.
+// Before the first rename a marker "MOVE" lists the members' names: from then on the
+// extraction is complete, and a later RecoverExtractions() finishes the renames of a killed
+// one. Without the marker, the scratch folder is simply removed.
+const char kMarker[] = "MOVE";
+
+QRegularExpression scratchRe() {
+  static const QRegularExpression re(QStringLiteral("^\\.lumera-extract-(?:(\\d+)-)?[A-Za-z0-9]{6}$"));
+  return re;
+}
+
+// Removes a scratch folder and its files (numbered members and the marker only).
+void removeScratch(int dirFd, const QByteArray& name) {
+  Fd d(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+  if (d.valid()) {
+    if (DIR* dir = ::fdopendir(::dup(d.get()))) {
+      std::vector<std::string> names;
+      while (dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+      ::closedir(dir);
+      for (const std::string& n : names) ::unlinkat(d.get(), n.c_str(), 0);
+    }
+  }
+  ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
+}
+
+// Moves the members a marker lists from the scratch folder into the target; members already
+// moved are skipped. False when one could not be moved.
+bool finishMoves(int scratchFd, int targetFd, const QList<QByteArray>& names) {
+  char num[24];
+  for (int i = 0; i < names.size(); ++i) {
+    std::snprintf(num, sizeof num, "%d", i);
+    struct stat st {};
+    if (::fstatat(scratchFd, num, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::renameat(scratchFd, num, targetFd, names[i].constData()) != 0) return false;
+  }
+  return true;
+}
+
+QList<QByteArray> readMarker(int scratchFd) {
+  Fd m(::openat(scratchFd, kMarker, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!m.valid()) return {};
+  QByteArray all;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(m.get(), buf, sizeof buf);
+    if (n <= 0) break;
+    all.append(buf, qsizetype(n));
+  }
+  // The marker is complete only with its end line; a partial one means "not yet moving".
+  if (!all.endsWith("\nEND\n")) return {};
+  QList<QByteArray> names = all.left(all.size() - 5).split('\n');
+  if (!names.isEmpty() && names.last().isEmpty()) names.removeLast();
+  for (const QByteArray& n : names)
+    if (!isPlainFileName(QFile::decodeName(n))) return {};
+  return names;
+}
+
 class ScratchFolder {
  public:
   explicit ScratchFolder(const QByteArray& target) {
-    QByteArray tmpl = target + "/.lumera-extract-XXXXXX";
+    QByteArray tmpl = target + "/.lumera-extract-" + QByteArray::number(::getpid()) + "-XXXXXX";
     if (::mkdtemp(tmpl.data())) {
       path_ = tmpl;
       fd_.reset(::open(path_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -110,6 +176,7 @@ class ScratchFolder {
   ~ScratchFolder() {
     if (fd_.valid())
       for (size_t i = renamed_; i < created_; ++i) ::unlinkat(fd_.get(), fileName(i), 0);
+    if (fd_.valid()) ::unlinkat(fd_.get(), kMarker, 0);
     fd_.reset();
     if (!path_.isEmpty()) ::rmdir(path_.constData());
   }
@@ -120,6 +187,14 @@ class ScratchFolder {
     Fd f(::openat(fd_.get(), fileName(i), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (f.valid()) created_ = i + 1;
     return f;
+  }
+  // Writes the marker that commits the extraction to its renames.
+  bool commit(const std::vector<QByteArray>& names) {
+    QByteArray all;
+    for (const QByteArray& n : names) all += n + '\n';
+    all += "END\n";
+    Fd m(::openat(fd_.get(), kMarker, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    return m.valid() && writeAll(m.get(), all.constData(), size_t(all.size())) && m.close();
   }
   // Moves member i (in order) to name in the folder dirFd.
   bool moveTo(size_t i, int dirFd, const QByteArray& name) {
@@ -183,12 +258,15 @@ int ExtractArchive(const QString& archivePath, const QString& targetFolder, QStr
   if (int r = scanArchive(fd.get(), fileSize, &members); r != kLhaOk)
     return fail(r, archivePath);
   for (const ScannedMember& m : members) {
-    if (m.header.isDirectory() || !isPlainFileName(m.name))
+    if (m.name.contains(QChar::ReplacementCharacter)) return fail(kLhaUndecodableName, m.name);
+    if (m.header.isDirectory() || !isPlainFileName(m.name) || m.name.contains(QLatin1Char('\n')))
       return fail(kLhaRefusedMemberName, m.name);
     if (!extractableMethod(m.header.method)) return fail(kLhaUnsupported, m.name);
   }
 
   if (!QDir().mkpath(targetFolder)) return fail(kLhaCannotCreateFolder, targetFolder);
+  // What an extraction killed here before left behind is finished or cleared first.
+  RecoverExtractions(targetFolder);
   // An archive of nothing but the end mark; libarchive does not take it for an archive at all.
   if (members.empty()) return kLhaOk;
   const QByteArray target = localPath(QDir(targetFolder).absolutePath());
@@ -234,10 +312,44 @@ int ExtractArchive(const QString& archivePath, const QString& targetFolder, QStr
         S_ISDIR(st.st_mode))
       return fail(kLhaWriteFailed, m.name);
   }
+  std::vector<QByteArray> names;
+  for (const ScannedMember& m : members) names.push_back(localPath(m.name));
+  if (!scratch.commit(names)) return fail(kLhaWriteFailed, targetFolder);
   for (size_t i = 0; i < members.size(); ++i)
-    if (!scratch.moveTo(i, targetFd.get(), localPath(members[i].name)))
+    if (!scratch.moveTo(i, targetFd.get(), names[i]))
       return fail(kLhaWriteFailed, members[i].name);
   return kLhaOk;
+}
+
+QStringList RecoverExtractions(const QString& folder) {
+  QStringList lines;
+  const QByteArray target = localPath(QDir(folder).absolutePath());
+  Fd targetFd(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!targetFd.valid()) return lines;
+  for (const QString& e : QDir(folder).entryList({QStringLiteral(".lumera-extract-*")}, QDir::Dirs | QDir::Hidden)) {
+    const auto m = scratchRe().match(e);
+    if (!m.hasMatch()) continue;
+    const QByteArray name = localPath(e);
+    if (!m.captured(1).isEmpty()) {
+      const pid_t pid = pid_t(m.captured(1).toLongLong());
+      if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still at work
+    } else {
+      // The older form names no process: an hour-old one is no live extraction.
+      if (QFileInfo(QDir(folder).filePath(e)).lastModified().secsTo(QDateTime::currentDateTime()) < 3600) continue;
+    }
+    Fd scratchFd(::openat(targetFd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (!scratchFd.valid()) continue;
+    const QList<QByteArray> names = readMarker(scratchFd.get());
+    if (!names.isEmpty()) {
+      if (!finishMoves(scratchFd.get(), targetFd.get(), names)) continue;
+      lines << QStringLiteral("中断された展開を完了しました（%1 個のファイル）: %2").arg(names.size()).arg(folder);
+    } else {
+      lines << QStringLiteral("中断された展開の一時フォルダを削除しました: %1").arg(QDir(folder).filePath(e));
+    }
+    scratchFd.reset();
+    removeScratch(targetFd.get(), name);
+  }
+  return lines;
 }
 
 int ListArchive(const QString& archivePath, QList<ArchiveMember>* members) {

@@ -38,6 +38,8 @@ QString archiverErrorText(int number) {
       return QStringLiteral("展開先フォルダを作成できません。");
     case kLhaWriteFailed:
       return QStringLiteral("ファイルを書き込めません（ディスクの空き不足など）。");
+    case kLhaUndecodableName:
+      return QStringLiteral("書庫のファイル名を読めません（Shift-JIS 以外の文字コード）。");
     default:
       return QStringLiteral("不明なエラーです（番号 %1）。").arg(number);
   }

@@ -24,6 +24,7 @@
 //   13  unsupported header level or compression method (only -lh0-, -lh5-, -lh6-, -lh7-)
 //   14  the target folder cannot be created
 //   15  writing failed (disk full, quota, I/O error)
+//   16  a member name's bytes are not CP932 (the archive was not made for this system)
 //
 // Failures change nothing: a new archive replaces the old one only once it is complete, and
 // extraction renames its members into the target folder only after every member of the
@@ -32,6 +33,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace lumera::lha {
 
@@ -52,6 +55,7 @@ enum ArchiverNumber : int {
   kLhaUnsupported = 13,
   kLhaCannotCreateFolder = 14,
   kLhaWriteFailed = 15,
+  kLhaUndecodableName = 16,
 };
 
 // Japanese meaning of an archiver number, for messages.
@@ -64,6 +68,33 @@ QString archiverErrorText(int number);
 // receives the file name a failure concerns.
 int PackArchive(const QString& archivePath, const QString& folder, const QStringList& fileNames,
                 QString* detail = nullptr);
+
+// The contents of a member to pack, with its modification time (seconds since the epoch).
+struct MemberData {
+  QByteArray bytes;
+  qint64 mtime = 0;
+};
+
+// Members whose contents are read together, at one moment (a plan's tables). read fills one
+// MemberData per name, in order; it returns 0 or an archiver number with *detail naming what
+// failed. Groups are read on worker threads, a few at a time.
+struct MemberGroup {
+  QStringList names;
+  std::function<int(QList<MemberData>* data, QString* detail)> read;
+};
+
+// Packs the groups' members in order, as the file variant does; a failed read discards the
+// archive and keeps any archive of that name.
+int PackArchive(const QString& archivePath, const QList<MemberGroup>& groups, QString* detail = nullptr);
+
+// Removes from folder the temporary archives of packers that were killed. Returns how many;
+// *removed (optional) receives their names.
+int RemoveStaleArchiveTemps(const QString& folder, QStringList* removed = nullptr);
+
+// Completes or removes in folder what killed extractions left: an extraction that had decoded
+// its whole archive finishes its renames; any other scratch folder goes. Returns one line for
+// each (for the administrator), or nothing.
+QStringList RecoverExtractions(const QString& folder);
 
 // Extracts every member of archivePath into targetFolder (created when missing). Refuses
 // member names with a folder part, "..", or an absolute path before writing anything. Members

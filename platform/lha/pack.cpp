@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QDateTime>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,53 +34,57 @@ namespace {
 struct PackedMember {
   int error = kLhaOk;
   QByteArray header;
-  std::unique_ptr<uint8_t[]> raw;  // the file's bytes
-  size_t rawSize = 0;
+  QByteArray raw;                  // the member's bytes
   std::vector<uint8_t> packed;     // the -lh5- stream, when it is smaller
   bool stored = true;
 };
 
-PackedMember packOne(const QString& path, const QByteArray& nameBytes) {
+PackedMember packBytes(QByteArray raw, qint64 mtime, const QByteArray& nameBytes) {
   PackedMember m;
-  Fd in(::open(localPath(path).constData(), O_RDONLY | O_CLOEXEC));
-  if (!in.valid()) {
-    m.error = (errno == ENOENT || errno == ENOTDIR) ? kLhaInputMissing : kLhaInputUnreadable;
-    return m;
-  }
-  struct stat st {};
-  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    m.error = kLhaInputUnreadable;
-    return m;
-  }
-  if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) {
+  if (static_cast<uint64_t>(raw.size()) > 0xFFFFFFFFull) {
     m.error = kLhaInputTooLarge;
     return m;
   }
-  m.raw.reset(new uint8_t[static_cast<size_t>(st.st_size) + 1]);
-  const ssize_t got = readAll(in.get(), m.raw.get(), static_cast<size_t>(st.st_size));
-  if (got < 0) {
-    m.error = kLhaInputUnreadable;
-    return m;
-  }
-  // A file that shrank while being read is stored as far as it was read.
-  m.rawSize = static_cast<size_t>(got);
-
-  const uint16_t crc = crc16(0, m.raw.get(), m.rawSize);
-  m.stored = m.rawSize == 0 || !packLh5(m.raw.get(), m.rawSize, &m.packed);
+  m.raw = std::move(raw);
+  const auto* data = reinterpret_cast<const uint8_t*>(m.raw.constData());
+  const size_t size = size_t(m.raw.size());
+  const uint16_t crc = crc16(0, data, size);
+  m.stored = size == 0 || !packLh5(data, size, &m.packed);
   if (m.stored) m.packed.clear();
-  const auto dataSize = static_cast<uint32_t>(m.stored ? m.rawSize : m.packed.size());
-  const int64_t mtime = std::clamp<int64_t>(st.st_mtim.tv_sec, 0, 0xFFFFFFFFll);
-  m.header = makeLevel2Header(m.stored ? "-lh0-" : "-lh5-", dataSize,
-                              static_cast<uint32_t>(m.rawSize), static_cast<uint32_t>(mtime), crc,
-                              nameBytes);
+  const auto dataSize = static_cast<uint32_t>(m.stored ? size : m.packed.size());
+  m.header = makeLevel2Header(m.stored ? "-lh0-" : "-lh5-", dataSize, static_cast<uint32_t>(size),
+                              static_cast<uint32_t>(std::clamp<qint64>(mtime, 0, 0xFFFFFFFFll)), crc, nameBytes);
   return m;
 }
+
+// The bytes and time of a file; 0 or an archiver number.
+int readFile(const QString& path, MemberData* out) {
+  Fd in(::open(localPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in.valid()) return (errno == ENOENT || errno == ENOTDIR) ? kLhaInputMissing : kLhaInputUnreadable;
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kLhaInputUnreadable;
+  if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) return kLhaInputTooLarge;
+  out->bytes.resize(qsizetype(st.st_size));
+  const ssize_t got = readAll(in.get(), out->bytes.data(), size_t(st.st_size));
+  if (got < 0) return kLhaInputUnreadable;
+  // A file that shrank while being read is stored as far as it was read.
+  out->bytes.truncate(qsizetype(got));
+  out->mtime = st.st_mtim.tv_sec;
+  return kLhaOk;
+}
+
+// The members of one group, read together and compressed; error and detail of a failed read.
+struct PackedGroup {
+  int error = kLhaOk;
+  QString detail;
+  std::vector<PackedMember> members;
+};
 
 // Reads and compresses members on worker threads, a few ahead of the writer, and hands them
 // over in archive order. Compression dominates packing time and members are independent.
 class MemberPipeline {
  public:
-  using Work = std::function<PackedMember(qsizetype)>;
+  using Work = std::function<PackedGroup(qsizetype)>;
 
   MemberPipeline(qsizetype count, Work work) : count_(count), work_(std::move(work)) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -98,10 +105,10 @@ class MemberPipeline {
   }
 
   // Waits for member i (taken in order) and passes it on.
-  PackedMember take(qsizetype i) {
+  PackedGroup take(qsizetype i) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return results_[size_t(i)].has_value(); });
-    PackedMember m = std::move(*results_[size_t(i)]);
+    PackedGroup m = std::move(*results_[size_t(i)]);
     results_[size_t(i)].reset();
     taken_ = i + 1;
     lock.unlock();
@@ -119,7 +126,7 @@ class MemberPipeline {
         if (stop_ || next_ >= count_) return;
         i = next_++;
       }
-      PackedMember m = work_(i);
+      PackedGroup m = work_(i);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         results_[size_t(i)] = std::move(m);
@@ -134,7 +141,7 @@ class MemberPipeline {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::vector<std::optional<PackedMember>> results_;
+  std::vector<std::optional<PackedGroup>> results_;
   qsizetype next_ = 0;
   qsizetype taken_ = 0;
   bool stop_ = false;
@@ -174,8 +181,9 @@ class ArchiveWriter {
 Fd createTemporary(const QString& archivePath, QByteArray* tempPath) {
   const QFileInfo fi(archivePath);
   for (int attempt = 0; attempt < 100; ++attempt) {
+    // The packer's process number lets a later sweep tell a killed packer's file from a live one.
     const QString name = fi.absolutePath() + QLatin1String("/.") + fi.fileName() +
-                         QLatin1Char('.') +
+                         QLatin1Char('.') + QString::number(::getpid()) + QLatin1Char('-') +
                          QString::number(QRandomGenerator::global()->generate64(), 36) +
                          QLatin1String(".tmp");
     *tempPath = localPath(name);
@@ -194,24 +202,25 @@ void syncFolderOf(const QByteArray& path) {
 
 }  // namespace
 
-int PackArchive(const QString& archivePath, const QString& folder, const QStringList& fileNames,
-                QString* detail) {
+int PackArchive(const QString& archivePath, const QList<MemberGroup>& groups, QString* detail) {
   auto fail = [&](int number, const QString& what) {
     if (detail) *detail = what;
     return number;
   };
   if (detail) detail->clear();
-  if (fileNames.isEmpty()) return kLhaNoFiles;
-
-  std::vector<QByteArray> nameBytes;
-  nameBytes.reserve(size_t(fileNames.size()));
-  for (const QString& name : fileNames) {
-    const std::optional<QByteArray> cp932 = text::toCp932(name);
-    // The name's extended header has a 16-bit size.
-    if (!isPlainFileName(name) || !cp932 || cp932->size() > 60000)
-      return fail(kLhaBadFileName, name);
-    nameBytes.push_back(*cp932);
+  std::vector<std::vector<QByteArray>> nameBytes;
+  qsizetype count = 0;
+  for (const MemberGroup& g : groups) {
+    nameBytes.emplace_back();
+    for (const QString& name : g.names) {
+      const std::optional<QByteArray> cp932 = text::toCp932(name);
+      // The name's extended header has a 16-bit size.
+      if (!isPlainFileName(name) || !cp932 || cp932->size() > 60000) return fail(kLhaBadFileName, name);
+      nameBytes.back().push_back(*cp932);
+      ++count;
+    }
   }
+  if (count == 0) return kLhaNoFiles;
 
   QByteArray tempPath;
   Fd out = createTemporary(archivePath, &tempPath);
@@ -223,19 +232,37 @@ int PackArchive(const QString& archivePath, const QString& folder, const QString
   };
 
   ArchiveWriter writer(out.get());
-  const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-  MemberPipeline pipeline(fileNames.size(), [&](qsizetype i) {
-    return packOne(base + fileNames[i], nameBytes[size_t(i)]);
+  MemberPipeline pipeline(groups.size(), [&](qsizetype i) {
+    PackedGroup g;
+    const MemberGroup& group = groups[i];
+    QList<MemberData> data;
+    g.error = group.read(&data, &g.detail);
+    if (g.error == kLhaOk && data.size() != group.names.size()) {
+      g.error = kLhaInputUnreadable;
+      g.detail = group.names.value(0);
+    }
+    if (g.error != kLhaOk) return g;
+    for (qsizetype k = 0; k < data.size(); ++k) {
+      g.members.push_back(packBytes(std::move(data[k].bytes), data[k].mtime, nameBytes[size_t(i)][size_t(k)]));
+      if (g.members.back().error != kLhaOk) {
+        g.error = g.members.back().error;
+        g.detail = group.names[k];
+        break;
+      }
+    }
+    return g;
   });
-  for (qsizetype i = 0; i < fileNames.size(); ++i) {
-    const PackedMember m = pipeline.take(i);
-    if (m.error != kLhaOk) return discard(m.error, fileNames[i]);
-    writer.write(m.header.constData(), size_t(m.header.size()));
-    if (m.stored)
-      writer.write(m.raw.get(), m.rawSize);
-    else
-      writer.write(m.packed.data(), m.packed.size());
-    if (writer.failed()) return discard(kLhaWriteFailed, archivePath);
+  for (qsizetype i = 0; i < groups.size(); ++i) {
+    const PackedGroup g = pipeline.take(i);
+    if (g.error != kLhaOk) return discard(g.error, g.detail.isEmpty() ? groups[i].names.value(0) : g.detail);
+    for (const PackedMember& m : g.members) {
+      writer.write(m.header.constData(), size_t(m.header.size()));
+      if (m.stored)
+        writer.write(m.raw.constData(), size_t(m.raw.size()));
+      else
+        writer.write(m.packed.data(), m.packed.size());
+      if (writer.failed()) return discard(kLhaWriteFailed, archivePath);
+    }
   }
   const char endMark = 0;
   writer.write(&endMark, 1);
@@ -245,6 +272,48 @@ int PackArchive(const QString& archivePath, const QString& folder, const QString
     return discard(kLhaCannotCreateArchive, archivePath);
   syncFolderOf(tempPath);
   return kLhaOk;
+}
+
+int PackArchive(const QString& archivePath, const QString& folder, const QStringList& fileNames,
+                QString* detail) {
+  const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+  QList<MemberGroup> groups;
+  for (const QString& name : fileNames) {
+    const QString path = base + name;
+    groups.append(MemberGroup{{name}, [path](QList<MemberData>* data, QString*) {
+                                MemberData d;
+                                const int r = readFile(path, &d);
+                                if (r == kLhaOk) data->append(std::move(d));
+                                return r;
+                              }});
+  }
+  return PackArchive(archivePath, groups, detail);
+}
+
+int RemoveStaleArchiveTemps(const QString& folder, QStringList* removed) {
+  int n = 0;
+  QDir d(folder);
+  // ".<archive>.<pid>-<random>.tmp"; files of the older form without a process number count
+  // as stale once they are an hour old (no archive takes that long).
+  static const QRegularExpression withPid(QStringLiteral("^\\..+\\.lzh\\.(\\d+)-[0-9a-z]+\\.tmp$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression old(QStringLiteral("^\\..+\\.lzh\\.[0-9a-z]+\\.tmp$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  for (const QString& e : d.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)) {
+    const auto m = withPid.match(e);
+    bool stale = false;
+    if (m.hasMatch()) {
+      const pid_t pid = pid_t(m.captured(1).toLongLong());
+      stale = pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+    } else if (old.match(e).hasMatch()) {
+      stale = QFileInfo(d.filePath(e)).lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
+    }
+    if (stale && QFile::remove(d.filePath(e))) {
+      ++n;
+      if (removed) removed->append(e);
+    }
+  }
+  return n;
 }
 
 }  // namespace lumera::lha

@@ -336,8 +336,9 @@ TEST_F(ShosaiFixture, AFailedStoreAsksBeforeClosing) {
   loadRow({{"画像番号1", "kensa.bmp"}});
   openWeek(1);
   click(form->RadioButtonNashi[0]);
-  // The work table goes away under the window: every store is refused.
-  db::Location(inst.kangoDir()).remove(QStringLiteral("WK_看護計画"));
+  // The work table's file goes away under the window (the program holds the table, so the
+  // engine itself would refuse to delete it): every store is refused.
+  ASSERT_TRUE(QFile::remove(inst.kangoDir() + QStringLiteral("/WK_看護計画.db")));
 
   const struct {
     const char* how;

@@ -116,6 +116,7 @@ TEST(LhaExtract, RefusesUnsafeMemberNamesBeforeWritingAnything) {
   struct Case {
     const char* what;
     QByteArray member;
+    int number = kLhaRefusedMemberName;
   } cases[] = {
       {"parent folder", level2Stored("../x", "evil")},
       {"absolute path", level2Stored(escape, "evil")},
@@ -125,7 +126,8 @@ TEST(LhaExtract, RefusesUnsafeMemberNamesBeforeWritingAnything) {
       {"folder header ..", level2Stored("x", "evil", "..\xFF")},
       {"folder header root", level2Stored(escape.mid(5), "evil", "\xFFtmp\xFF")},
       {"folder header plain", level2Stored("x", "evil", "sub\xFF")},
-      {"byte outside CP932", level2Stored("a\xFF" "b", "evil")},
+      {"byte outside CP932", level2Stored("a\xFF" "b", "evil"), kLhaUndecodableName},
+      {"line break", level2Stored("a\nb", "evil")},
       {"level 0 parent", level0Stored("..\\x", "evil")},
       {"level 0 absolute", level0Stored(escape, "evil")},
       {"folder entry", level2Member("-lhd-", {}, {{0x01, "sub"}})},
@@ -135,7 +137,7 @@ TEST(LhaExtract, RefusesUnsafeMemberNamesBeforeWritingAnything) {
     Scene s;
     writeFile(s.archive(), level2Stored("ok.db", "fine") + c.member + QByteArray(1, '\0'));
     QString detail;
-    EXPECT_EQ(ExtractArchive(s.archive(), s.target(), &detail), kLhaRefusedMemberName);
+    EXPECT_EQ(ExtractArchive(s.archive(), s.target(), &detail), c.number);
     EXPECT_FALSE(detail.isEmpty());
     s.expectUntouched();
     EXPECT_FALSE(QFileInfo::exists(QString::fromLatin1(escape)));

@@ -84,10 +84,22 @@ class TerminalView : public TExitMaintenanceView {
   void PlainBox(const QString& Text) override { err() << Text << '\n'; }
 };
 
-int cmdAutobackup(const QStringList& args) {
+int cmdAutobackup(QStringList args) {
+  int waitSeconds = 0;
+  const qsizetype at = args.indexOf(QStringLiteral("--wait"));
+  if (at >= 0) {
+    bool ok = false;
+    waitSeconds = args.value(at + 1).toInt(&ok);
+    if (!ok || waitSeconds < 0) {
+      err() << "エラー: --wait には待つ秒数（0 以上の整数）を指定してください\n";
+      return 2;
+    }
+    args.remove(at, 2);
+  }
   if (!args.isEmpty()) return usage();
   TerminalView view;
   TExitMaintenance maintenance(view);
+  maintenance.WaitMs = waitSeconds * 1000;
   const bool ok = maintenance.Run();
   for (const QString& a : {maintenance.MasterArchive, maintenance.PlanArchive})
     if (!a.isEmpty()) out() << a << '\n';
@@ -101,7 +113,11 @@ const bool registered =
                         "  lumeractl archive extract ARCHIVE DIR   extract every member into DIR",
                         cmdArchive) &&
     lumeractl::Register("autobackup",
-                        "lumeractl autobackup             pack the masters, empty the work tables and write today's backup archives",
+                        "lumeractl autobackup [--wait SEC]  pack the masters, empty the work tables and write today's\n"
+                        "                                 backup archives. A table another program has open is\n"
+                        "                                 never packed or emptied: without --wait that stops the\n"
+                        "                                 sequence at once (no archive, exit 1); --wait SEC gives\n"
+                        "                                 each such table up to SEC seconds to be let go",
                         cmdAutobackup);
 
 }  // namespace

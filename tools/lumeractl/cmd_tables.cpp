@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "common/CommonFunc.h"
 #include "common/FuncGetPath.h"
+#include "common/SelectBackUpDate.h"
 #include "common/Install.h"
 #include "common/Schemas.h"
 #include "platform/db/db.h"
@@ -72,15 +74,27 @@ const db::TableDef* expectedStructure(const QString& table) {
   return nullptr;
 }
 
-int cmdCheck(const QStringList& args) {
+int cmdCheck(QStringList args) {
+  const bool repair = args.removeAll(QStringLiteral("--repair")) > 0;
   if (!args.isEmpty()) return usage();
   int problems = 0;
   int checked = 0;
+  // Debris of killed programs first: a finished grouped replacement changes what is checked.
+  for (const QString& l : SweepInterruptedWork()) out() << l << '\n';
   for (const auto& [alias, list] : {std::pair{QStringLiteral("LUMERA"), &Schemas::MasterLocationTables()},
                                     std::pair{QStringLiteral("LUMERA_KANGO"), &Schemas::KangoLocationTables()}}) {
-    const db::Location loc = AliasLocation(alias);
-    for (const QString& t : loc.removeStaleTempFiles())
-      out() << alias << '/' << t << ": 中断された書き込みの一時ファイルを削除しました\n";
+    db::Location loc;
+    try {
+      loc = AliasLocation(alias);
+    } catch (const db::Error& e) {
+      out() << alias << ": " << e.message() << '\n';
+      ++problems;
+      continue;
+    }
+    for (const QString& e : loc.irregularTables()) {
+      out() << alias << '/' << e << ": 通常のファイルではないため、テーブルとして使えません\n";
+      ++problems;
+    }
     for (const db::TableDef& d : *list)
       if (!loc.exists(d.name)) {
         out() << alias << '/' << d.name << ": テーブルがありません\n";
@@ -90,12 +104,38 @@ int cmdCheck(const QStringList& args) {
       const db::TableDef* expected = alias == QLatin1String("LUMERA") && t.startsWith(QLatin1String("D_項目"))
                                          ? Schemas::Find(t)
                                          : expectedStructure(t);
-      const QStringList p = loc.check(t, expected);
+      if (repair) {
+        try {
+          if (loc.needsUpgrade(t)) {
+            loc.upgrade(t);
+            out() << alias << '/' << t << ": 新しい形式にしました\n";
+          }
+        } catch (const db::Error& e) {
+          out() << alias << '/' << t << ": " << e.message() << '\n';
+        }
+      }
+      QStringList notes;
+      const QStringList p = loc.check(t, expected, &notes);
       ++checked;
+      for (const QString& line : notes) out() << alias << '/' << t << ": " << line << '\n';
       for (const QString& line : p) {
         out() << alias << '/' << t << ": " << line << '\n';
         ++problems;
       }
+    }
+    if (alias != QLatin1String("LUMERA_KANGO")) continue;
+    for (const TIncompletePlan& plan : FindIncompletePlans(loc)) {
+      if (repair) {
+        try {
+          out() << alias << ": " << RepairIncompletePlan(loc, plan) << '\n';
+          continue;
+        } catch (const db::Error& e) {
+          out() << alias << ": " << e.message() << '\n';
+        }
+      }
+      out() << alias << ": 計画 " << plan.TableID << " のテーブルが足りません: " << plan.Missing.join(QStringLiteral(", "))
+            << (repair ? QString() : QStringLiteral("（lumeractl check --repair で補うか削除します）")) << '\n';
+      ++problems;
     }
   }
   out() << checked << " テーブルを確認しました。問題: " << problems << " 件\n";
@@ -109,6 +149,11 @@ const bool registered =
                         cmdInit) &&
     lumeractl::Register("tables", "lumeractl tables ALIAS           list the tables of a location with their row counts",
                         cmdTables) &&
-    lumeractl::Register("check", "lumeractl check                  check every table of LUMERA and LUMERA_KANGO", cmdCheck);
+    lumeractl::Register("check",
+                        "lumeractl check [--repair]       check every table of LUMERA and LUMERA_KANGO, finish or clear\n"
+                        "                                 what killed programs left; --repair also brings tables of\n"
+                        "                                 older versions to the current form and completes (header\n"
+                        "                                 kept) or removes (no header) plans missing tables",
+                        cmdCheck);
 
 }  // namespace
