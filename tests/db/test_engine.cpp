@@ -8,6 +8,14 @@
 
 #include <csignal>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
 #include "common/FuncGetPath.h"
 #include "platform/db/db.h"
 #include "tests/support/testenv.h"
@@ -299,4 +307,240 @@ TEST(Engine, AProcessKilledWhileReplacingLeavesTheOldOrTheNewTable) {
     const QString v = r.value(0, 0).toString();
     EXPECT_EQ(r.value(0, 1).toLongLong(), v == "a" ? 2000 : 2001) << "round " << round;
   }
+}
+
+namespace {
+
+// A pid no process has: a child that has already ended and been reaped.
+qint64 deadPid() {
+  QProcess p;
+  p.start("/bin/true", {});
+  p.waitForFinished();
+  return p.processId() > 0 ? p.processId() : 999999;
+}
+
+QString stockSqlite(const QString& file, const QString& sql) {
+  QProcess p;
+  p.start("sqlite3", {file, sql});
+  p.waitForFinished(10000);
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+void fillGeneration(Location& loc, const QString& table, const QString& v, int rows) {
+  Connection c(loc);
+  Transaction tx(c);
+  for (int i = 0; i < rows; ++i) c.exec("INSERT INTO " + table + " VALUES (?, ?)", {v, i});
+  tx.commit();
+}
+
+}  // namespace
+
+LUMERA_CHILD_MODE("group-loop", [](const QStringList& a) {
+  Location loc(a[0]);
+  fputs("ready\n", stdout);
+  fflush(stdout);
+  for (int i = 0;; ++i) {
+    const QString s = i % 2 ? "T_a" : "T_b";
+    loc.replaceTogether({"D_1_H", "D_1_R"}, loc, {s, s});
+  }
+  return 0;
+});
+
+TEST(Engine, AGroupOfTablesChangesTogetherEvenWhenItsWriterIsKilled) {
+  Folder f;
+  const TableDef def{"T_a", {{"v", Kind::Text, 10}, {"n", Kind::Integer}}, {}};
+  f.loc.create(def);
+  f.loc.create(TableDef{"T_b", def.fields, {}});
+  fillGeneration(f.loc, "T_a", "a", 3000);
+  fillGeneration(f.loc, "T_b", "b", 3001);
+  f.loc.replaceTogether({"D_1_H", "D_1_R"}, f.loc, {"T_a", "T_a"});
+  const quint32 seed = QRandomGenerator::global()->generate();
+  QRandomGenerator rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (int round = 0; round < 8; ++round) {
+    auto child = test::startChild("group-loop", {f.tmp.path()});
+    ASSERT_TRUE(child->waitForReadyRead(10000));
+    QThread::msleep(20 + rng.bounded(300));
+    ::kill(child->processId(), SIGKILL);
+    child->waitForFinished();
+    f.loc.recover();
+    f.loc.removeStaleTempFiles();
+    Connection c(f.loc);
+    const QString h = c.query("SELECT min(v) || count(*) FROM D_1_H").value(0, 0).toString();
+    const QString r = c.query("SELECT min(v) || count(*) FROM D_1_R").value(0, 0).toString();
+    EXPECT_TRUE(h == "a3000" || h == "b3001") << h.toStdString();
+    EXPECT_EQ(h, r) << "round " << round;
+  }
+  // Nothing of the killed writers is left in the folder.
+  EXPECT_EQ(QDir(f.tmp.path()).entryList({".tmp-*", ".intent-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(Engine, RecoverFinishesTheRenamesADeadWriterRecordedAndLeavesALiveOnesAlone) {
+  Folder f;
+  const TableDef def{"T_a", {{"v", Kind::Text, 10}, {"n", Kind::Integer}}, {}};
+  f.loc.create(def);
+  f.loc.create(TableDef{"D_1_H", def.fields, {}});
+  f.loc.create(TableDef{"D_1_R", def.fields, {}});
+  fillGeneration(f.loc, "D_1_H", "old", 1);  // the header was already renamed…
+  // …the rows table was not: its new copy waits under its temporary name.
+  const qint64 dead = deadPid();
+  const QString tmpH = QString(".tmp-d_1_h-%1-0000000a.db").arg(dead);
+  const QString tmpR = QString(".tmp-d_1_r-%1-0000000b.db").arg(dead);
+  Folder writer;
+  writer.loc.create(TableDef{"D_1_R", def.fields, {}});
+  fillGeneration(writer.loc, "D_1_R", "new", 1);
+  ASSERT_TRUE(QFile::copy(writer.loc.filePath("D_1_R"), f.tmp.filePath(tmpR)));
+  auto writeIntent = [&](qint64 pid) {
+    QFile intent(f.tmp.filePath(QString(".intent-%1-0000000c.txt").arg(pid)));
+    ASSERT_TRUE(intent.open(QIODevice::WriteOnly));
+    intent.write((tmpR + "\tD_1_R.db\n" + tmpH + "\tD_1_H.db\n").toUtf8());
+  };
+  // A writer still alive (this process) is at work: nothing is touched, not even its temporary.
+  writeIntent(QCoreApplication::applicationPid());
+  EXPECT_TRUE(f.loc.recover().isEmpty());
+  f.loc.removeStaleTempFiles();
+  EXPECT_TRUE(QFileInfo::exists(f.tmp.filePath(tmpR)));
+  QFile::remove(f.tmp.filePath(QString(".intent-%1-0000000c.txt").arg(QCoreApplication::applicationPid())));
+  writeIntent(dead);
+  // A reader holding the table keeps the recovery off until it lets go.
+  {
+    OpenTable held = f.loc.open("D_1_R", true);
+    EXPECT_TRUE(f.loc.recover().isEmpty());
+  }
+  const QStringList done = f.loc.recover();
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_TRUE(done[0].contains("D_1_H, D_1_R")) << done[0].toStdString();
+  Connection c(f.loc);
+  EXPECT_EQ(c.query("SELECT v FROM D_1_R").value(0, 0).toString(), "new");
+  EXPECT_EQ(QDir(f.tmp.path()).entryList({".tmp-*", ".intent-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+LUMERA_CHILD_MODE("write-and-die", [](const QStringList& a) {
+  sqlite3* db = nullptr;
+  sqlite3_open(a[0].toUtf8().constData(), &db);
+  // A small page cache makes the transaction spill into the table file before its commit: the
+  // file then holds half a write, and only the journal can undo it.
+  sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; UPDATE T_a SET v = 'half'", nullptr, nullptr, nullptr);
+  fputs("ready\n", stdout);
+  fflush(stdout);
+  for (;;) ::pause();
+  return 0;
+});
+
+TEST(Engine, CheckRollsBackTheWriteOfAKilledProgram) {
+  Folder f;
+  f.loc.create(TableDef{"T_a", {{"v", Kind::Text, 10}, {"pad", Kind::Memo}}, {}});
+  {
+    Connection c(f.loc);
+    Transaction tx(c);
+    for (int i = 0; i < 3000; ++i) c.exec("INSERT INTO T_a VALUES ('kept', ?)", {QString(200, 'x')});
+    tx.commit();
+  }
+  auto child = test::startChild("write-and-die", {f.loc.filePath("T_a")});
+  ASSERT_TRUE(child->waitForReadyRead(10000));
+  ::kill(child->processId(), SIGKILL);
+  child->waitForFinished();
+  ASSERT_GT(QFileInfo(f.loc.filePath("T_a") + "-journal").size(), 0);
+  for (int run = 0; run < 2; ++run) {
+    QStringList notes;
+    EXPECT_EQ(f.loc.check("T_a", nullptr, &notes), QStringList()) << "run " << run;
+    EXPECT_EQ(notes, run == 0 ? QStringList{"中断された書き込みを元に戻しました"} : QStringList()) << "run " << run;
+  }
+  Connection c(f.loc);
+  EXPECT_EQ(c.query("SELECT count(*) FROM T_a WHERE v = 'kept'").value(0, 0).toLongLong(), 3000);
+}
+
+TEST(Engine, StockSqliteChecksAndWritesEveryTableOfAnInstallation) {
+  test::TempInstall inst(true);
+  ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
+  int tables = 0;
+  for (const QString& dir : {inst.dataDir(), inst.kangoDir()}) {
+    for (const QString& t : Location(dir).tables()) {
+      EXPECT_EQ(stockSqlite(dir + "/" + t + ".db", "PRAGMA integrity_check"), "ok") << t.toStdString();
+      ++tables;
+    }
+  }
+  EXPECT_GE(tables, 40);
+  // A stock tool writes a row, and its declared size still bounds the text it can store.
+  const QString patients = inst.dataDir() + "/M_患者情報.db";
+  EXPECT_EQ(stockSqlite(patients, "UPDATE M_患者情報 SET 氏名 = 'ok' WHERE 患者番号 = '0001001'; SELECT changes()"), "1");
+  EXPECT_TRUE(stockSqlite(patients, "UPDATE M_患者情報 SET 氏名 = printf('%.51c', 'x')").contains("bytes:氏名:50"));
+  // The engine keeps the exact Shift-JIS rule: 25 kanji fit 50 bytes, 26 do not.
+  Connection c{Location(inst.dataDir())};
+  c.exec("UPDATE M_患者情報 SET 氏名 = ? WHERE 患者番号 = '0001001'", {QString(25, QChar(0x770B))});
+  EXPECT_THROW(c.exec("UPDATE M_患者情報 SET 氏名 = ? WHERE 患者番号 = '0001001'", {QString(26, QChar(0x770B))}), Error);
+}
+
+TEST(Engine, TablesOfTheOlderFormAreBroughtToTheCurrentOne) {
+  Folder f;
+  // The form of older versions: the length rule called a function only the suite has.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(f.tmp.filePath("T_old.db")).constData(), &db), SQLITE_OK);
+    sqlite3_create_function(db, "lumera_sjis_len", 1, SQLITE_UTF8, nullptr,
+                            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }, nullptr, nullptr);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE T_old (\"名称\" CHAR(4) CONSTRAINT \"bytes:名称:4\" CHECK (lumera_sjis_len(\"名称\") <= 4), "
+                           "n INTEGER); CREATE UNIQUE INDEX OldIndex1 ON T_old (n)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  {
+    Connection c(f.loc);
+    c.exec("INSERT INTO T_old VALUES ('看護', 1)");
+  }
+  EXPECT_TRUE(stockSqlite(f.loc.filePath("T_old"), "PRAGMA integrity_check").contains("lumera_sjis_len"));
+  EXPECT_FALSE(f.loc.check("T_old").isEmpty());
+  ASSERT_TRUE(f.loc.needsUpgrade("T_old"));
+  f.loc.upgrade("T_old");
+  EXPECT_FALSE(f.loc.needsUpgrade("T_old"));
+  EXPECT_EQ(f.loc.check("T_old"), QStringList());
+  EXPECT_EQ(stockSqlite(f.loc.filePath("T_old"), "PRAGMA integrity_check"), "ok");
+  const TableDef d = f.loc.structure("T_old");
+  EXPECT_EQ(d.fields[0].size, 4);
+  ASSERT_EQ(d.indexes.size(), 1);
+  EXPECT_TRUE(d.indexes[0].unique);
+  Connection c(f.loc);
+  EXPECT_EQ(c.query("SELECT 名称 FROM T_old").value(0, 0).toString(), "看護");
+  EXPECT_THROW(c.exec("INSERT INTO T_old VALUES ('看護a', 2)"), Error);
+}
+
+TEST(Engine, OnlyRegularFilesAreTables) {
+  Folder f;
+  ASSERT_TRUE(QDir(f.tmp.path()).mkdir("M_基本情報.db"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(f.tmp.filePath("T_fifo.db")).constData(), 0600), 0);
+  f.loc.create(sample());
+  EXPECT_FALSE(f.loc.exists("M_基本情報"));
+  EXPECT_FALSE(f.loc.exists("T_fifo"));
+  EXPECT_EQ(f.loc.tables(), QStringList{"T_sample"});
+  QStringList odd = f.loc.irregularTables();
+  odd.sort();
+  EXPECT_EQ(odd, (QStringList{"M_基本情報.db", "T_fifo.db"}));
+  // A file that holds no table is not packed: a zero-length one would pass as an empty database.
+  QFile(f.tmp.filePath("T_zero.db")).open(QIODevice::WriteOnly);
+  EXPECT_THROW(f.loc.pack("T_zero"), Error);
+}
+
+TEST(Engine, EmptyingWaitsForNobodyAndTouchesNoTableInUse) {
+  Folder f;
+  f.loc.create(sample());
+  {
+    Connection c(f.loc);
+    c.exec("INSERT INTO T_sample (番号) VALUES (1)");
+  }
+  {
+    OpenTable held = f.loc.open("T_sample");  // shared, as a program that shows it
+    try {
+      f.loc.empty("T_sample");
+      FAIL() << "emptied a table in use";
+    } catch (const Error& e) {
+      EXPECT_TRUE(e.busy());
+      EXPECT_TRUE(e.message().contains("T_sample は他のプログラムが使用中です")) << e.message().toStdString();
+    }
+  }
+  Connection c(f.loc);
+  EXPECT_EQ(count(c, "T_sample"), 1);
+  f.loc.empty("T_sample");
+  EXPECT_EQ(count(c, "T_sample"), 0);
 }
