@@ -16,6 +16,8 @@
 #include <functional>
 
 #include "common/CommonFunc.h"
+#include "common/LMKangoRizirer.h"
+#include "common/SelectBackUpDate.h"
 #include "lumera/ExitMaintenance.h"
 #include "lumera/FormStay.h"
 #include "lumera/MenuWidgets.h"
@@ -297,4 +299,128 @@ TEST_F(ExitMaintenanceTest, TheLaunchersEndPictureRunsTheMaintenanceUnderItsProg
   EXPECT_EQ(workRows(), 0);
   EXPECT_TRUE(QFileInfo::exists(archive(QDate::currentDate(), "M")));
   EXPECT_TRUE(QFileInfo::exists(archive(QDate::currentDate(), "K")));
+}
+
+namespace {
+
+// The plan program at work: its plan open, saved again and again.
+LUMERA_CHILD_MODE("save-loop", [](const QStringList& a) {
+  TLMKK kk;
+  if (kk.OpenOrgtoWKKK(a[0]) != 0) return 3;
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  for (;;)
+    if (kk.SetWKKKtoOrg() != 0) {
+      std::fprintf(stderr, "%s\n", kk.ErrMsg.toUtf8().constData());
+      return 4;
+    }
+});
+
+QString planRows(const QString& kangoDir, const QString& id) {
+  QStringList counts;
+  for (const QString& t : PlanTableNames(id)) counts << QString::number(rowCount(kangoDir, t));
+  return counts.join('/');
+}
+
+}  // namespace
+
+TEST_F(ExitMaintenanceTest, TheNightlyBackupNeverEmptiesTheTablesOfAPlanBeingSaved) {
+  // The first demo plan, with rows in every one of its tables.
+  QString plan;
+  for (const QString& t : db::Location(inst_.kangoDir()).tablesWithPrefix("D_"))
+    if (IsHeaderTable(t) && (plan.isEmpty() || t < plan)) plan = t;
+  const QString planId = TableIDFromName(plan);
+  const QString before = planRows(inst_.kangoDir(), planId);
+  ASSERT_FALSE(before.contains("/0")) << test::str(before);
+
+  auto saver = test::startChild("save-loop", {planId});
+  ASSERT_EQ(test::readChildLine(*saver), "ready");
+  for (int round = 0; round < 3; ++round) {
+    QProcess p;
+    p.start(test::suiteBinDir() + QStringLiteral("/lumeractl"), {"autobackup"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    // The plan program holds its work tables: the job says so and leaves them alone.
+    EXPECT_EQ(p.exitCode(), 1) << test::str(err);
+    EXPECT_TRUE(err.contains("は他のプログラムが使用中です")) << test::str(err);
+  }
+  EXPECT_EQ(saver->state(), QProcess::Running) << saver->readAllStandardError().toStdString();
+  saver->kill();
+  test::waitEnded(*saver);
+  db::Location(inst_.kangoDir()).recover();
+  EXPECT_EQ(planRows(inst_.kangoDir(), planId), before);
+}
+
+TEST_F(ExitMaintenanceTest, NothingIsTouchedWhenAFolderOfTheSequenceIsUnknown) {
+  // The plan alias is gone from the alias file.
+  QFile conf(inst_.configDir() + "/aliases.conf");
+  ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+  QByteArray text = conf.readAll();
+  conf.close();
+  QByteArray kept;
+  for (const QByteArray& line : text.split('\n'))
+    if (!line.startsWith("LUMERA_KANGO")) kept += line + '\n';
+  ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  conf.write(kept);
+  conf.close();
+  const int rows = rowCount(inst_.dataDir(), "wkM_患者情報");
+  const QDateTime packed = modified(inst_.dataDir() + "/M_患者情報.db");
+
+  TExitMaintenance m(view_);
+  EXPECT_FALSE(m.Run(kDay));
+  ASSERT_EQ(view_.errors.size(), 1);
+  EXPECT_TRUE(view_.errors[0].startsWith("パス取得エラー:")) << test::str(view_.errors[0]);
+  EXPECT_TRUE(view_.errors[0].endsWith("バックアップ処理をせずに終了します。"));
+  EXPECT_EQ(rowCount(inst_.dataDir(), "wkM_患者情報"), rows);
+  EXPECT_EQ(modified(inst_.dataDir() + "/M_患者情報.db"), packed);
+  EXPECT_FALSE(QFileInfo::exists(archive(kDay, "M")));
+}
+
+TEST_F(ExitMaintenanceTest, ADamagedOrForeignTableIsNotPackedAndTheDaysArchiveIsKept) {
+  TExitMaintenance first(view_);
+  ASSERT_TRUE(first.Run(kDay)) << test::str(view_.errors.join('\n') + view_.plains.join('\n'));
+  const QStringList good = members(archive(kDay, "M"));
+  struct Case {
+    const char* what;
+    QByteArray content;
+  } cases[] = {{"zero length", QByteArray()}, {"not SQLite", QByteArray("病院の名前\n")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile f(inst_.dataDir() + "/M_基本情報.db");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.content);
+    f.close();
+    view_ = RecordingView();
+    TExitMaintenance m(view_);
+    EXPECT_FALSE(m.Run(kDay));
+    ASSERT_FALSE(view_.errors.isEmpty());
+    EXPECT_TRUE(view_.errors[0].startsWith("DB圧縮エラー：") && view_.errors[0].contains("M_基本情報"))
+        << test::str(view_.errors[0]);
+    EXPECT_EQ(members(archive(kDay, "M")), good);
+  }
+}
+
+TEST_F(ExitMaintenanceTest, ArchivesHoldTablesOnlyAndStaleDebrisIsSwept) {
+  // A writer's journal beside a master, and what killed packers and extractions left.
+  QFile j(inst_.dataDir() + "/M_患者情報.db-journal");
+  ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+  j.write(QByteArray(512, '\0'));
+  j.close();
+  const QString dead = QString::number(test::deadProcessId());
+  QDir().mkpath(backupDir());
+  QFile stale(backupDir() + "/.LM20040213K.lzh." + dead + "-abc.tmp");
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.close();
+  const QString scratch = workDir() + "/.lumera-extract-" + dead + "-Ab12Cd";
+  ASSERT_TRUE(QDir().mkpath(scratch));
+  QFile(scratch + "/0").open(QIODevice::WriteOnly);
+
+  const QStringList swept = SweepInterruptedWork();
+  EXPECT_EQ(swept.size(), 2) << test::str(swept.join('\n'));
+  EXPECT_FALSE(QFileInfo::exists(stale.fileName()));
+  EXPECT_FALSE(QFileInfo::exists(scratch));
+
+  QString detail;
+  ASSERT_EQ(PackArchive(nullptr, archive(kDay, "M"), {inst_.dataDir() + "/M_*.*"}, &detail), 0) << test::str(detail);
+  EXPECT_EQ(members(archive(kDay, "M")), (QStringList{"M_基本情報.db", "M_患者情報.db"}));
 }

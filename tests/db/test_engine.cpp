@@ -311,14 +311,6 @@ TEST(Engine, AProcessKilledWhileReplacingLeavesTheOldOrTheNewTable) {
 
 namespace {
 
-// A pid no process has: a child that has already ended and been reaped.
-qint64 deadPid() {
-  QProcess p;
-  p.start("/bin/true", {});
-  p.waitForFinished();
-  return p.processId() > 0 ? p.processId() : 999999;
-}
-
 QString stockSqlite(const QString& file, const QString& sql) {
   QProcess p;
   p.start("sqlite3", {file, sql});
@@ -383,7 +375,7 @@ TEST(Engine, RecoverFinishesTheRenamesADeadWriterRecordedAndLeavesALiveOnesAlone
   f.loc.create(TableDef{"D_1_R", def.fields, {}});
   fillGeneration(f.loc, "D_1_H", "old", 1);  // the header was already renamed…
   // …the rows table was not: its new copy waits under its temporary name.
-  const qint64 dead = deadPid();
+  const qint64 dead = test::deadProcessId();
   const QString tmpH = QString(".tmp-d_1_h-%1-0000000a.db").arg(dead);
   const QString tmpR = QString(".tmp-d_1_r-%1-0000000b.db").arg(dead);
   Folder writer;

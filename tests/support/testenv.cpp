@@ -72,4 +72,13 @@ QString TempInstall::dataDir() const { return root() + QStringLiteral("/Data"); 
 QString TempInstall::kangoDir() const { return root() + QStringLiteral("/KangoData"); }
 QString TempInstall::configDir() const { return dir_.path() + QStringLiteral("/config"); }
 
+qint64 deadProcessId() {
+  QProcess p;
+  p.start(QStringLiteral("/bin/true"), {});
+  p.waitForStarted();
+  const qint64 pid = p.processId();
+  p.waitForFinished();
+  return pid;
+}
+
 }  // namespace lumera::test

@@ -21,6 +21,9 @@ bool runChildMode(int argc, char** argv, int* rc);
 // inherited.
 std::unique_ptr<QProcess> startChild(const QString& mode, const QStringList& args);
 
+// The number of a process that has ended: what a killed program's leftovers carry.
+qint64 deadProcessId();
+
 // Makes the suite's fonts the application's default so widget tests measure real glyphs.
 void installTestFonts();
 
