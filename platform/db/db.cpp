@@ -879,6 +879,8 @@ QList<QByteArray> Location::snapshot(const QStringList& tables, int waitMs) cons
   QList<QByteArray> out;
   for (int i = 0; i < paths.size(); ++i) {
     auto f = openForReading(paths[i]);
+    // A program saving the table holds it only for its commit; give it the same time as a lock.
+    sqlite3_busy_timeout(f->handle(), std::max(waitMs, 2000));
     // One read transaction: the quick check and the copy see the same committed state.
     f->exec(QStringLiteral("BEGIN"), tables[i]);
     const QStringList qc = f->column(QStringLiteral("PRAGMA quick_check"));

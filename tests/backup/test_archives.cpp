@@ -10,9 +10,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 #include "common/LM_MasterBKUP.h"
 #include "common/SelectBackUpDate.h"
@@ -239,4 +242,80 @@ TEST_F(AutoBackupArchives, LumeractlPacksListsAndExtractsAndFailsLoudly) {
   }
   EXPECT_FALSE(QFile::exists(tmp.path() + "/x.lzh"));
   EXPECT_TRUE(filesIn(tmp.path() + "/cutout").isEmpty());
+}
+
+namespace {
+
+// A master saved again and again while it is backed up: each transaction replaces all rows, so
+// a consistent copy always holds exactly 50 of them, all of one generation.
+LUMERA_CHILD_MODE("rewrite-patients", [](const QStringList& a) {
+  db::Connection c{db::Location(a[0])};
+  for (int gen = 0;; ++gen) {
+    db::Transaction tx(c);
+    c.exec("DELETE FROM \"M_患者情報\"");
+    for (int i = 0; i < 50; ++i)
+      c.exec("INSERT INTO \"M_患者情報\" (\"患者番号\", \"氏名\") VALUES (?, ?)",
+             {QString::number(i), QStringLiteral("世代%1").arg(gen)});
+    tx.commit();
+    if (gen == 0) {
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+    }
+    QThread::msleep(2);  // a program's saves come apart, however quickly
+  }
+  return 0;
+});
+
+}  // namespace
+
+TEST_F(AutoBackupArchives, AnArchiveHoldsAConsistentCopyOfATableBeingWritten) {
+  auto writer = test::startChild("rewrite-patients", {inst_.dataDir()});
+  ASSERT_EQ(test::readChildLine(*writer), "ready");
+  const QString archive = backupDir() + "/LM20040213M.lzh";
+  QDir().mkpath(backupDir());
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    QString detail;
+    ASSERT_EQ(PackArchive(nullptr, archive, {inst_.dataDir() + "/M_*.*"}, &detail), 0) << test::str(detail);
+    QTemporaryDir out;
+    ASSERT_EQ(lha::ExtractArchive(archive, out.path()), 0);
+    EXPECT_EQ(filesIn(out.path()), (QStringList{"M_基本情報.db", "M_患者情報.db"}));
+    EXPECT_EQ(column(out.path(), "SELECT count(*) || '/' || count(DISTINCT \"氏名\") FROM \"M_患者情報\""),
+              QStringList{"50/1"});
+  }
+  writer->kill();
+  test::waitEnded(*writer);
+}
+
+TEST_F(AutoBackupArchives, AKilledExtractionIsFinishedOrClearedAndAFifoIsNoArchive) {
+  QString detail;
+  const QString archive = backupDir() + "/LM20040213M.lzh";
+  QDir().mkpath(backupDir());
+  ASSERT_EQ(PackArchive(nullptr, archive, {inst_.dataDir() + "/M_*.*"}, &detail), 0);
+  const QString dead = QString::number(test::deadProcessId());
+  QTemporaryDir target;
+  touch(target.filePath("M_患者情報.db"), "old");
+  // One killed after its marker (member 0 already moved, member 1 not yet), one before it.
+  const QString moving = target.filePath(".lumera-extract-" + dead + "-aaaaaa");
+  const QString early = target.filePath(".lumera-extract-" + dead + "-bbbbbb");
+  QDir().mkpath(moving);
+  QDir().mkpath(early);
+  touch(moving + "/1", "new");
+  touch(moving + "/MOVE", "M_基本情報.db\nM_患者情報.db\nEND\n");
+  touch(target.filePath("M_基本情報.db"), "new");
+  touch(early + "/0", "half");
+  const QStringList lines = lha::RecoverExtractions(target.path());
+  EXPECT_EQ(lines.size(), 2) << test::str(lines.join('\n'));
+  EXPECT_EQ(filesIn(target.path()), (QStringList{"M_基本情報.db", "M_患者情報.db"}));
+  QFile moved(target.filePath("M_患者情報.db"));
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(moved.readAll(), "new");
+  EXPECT_EQ(QDir(target.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+  // A FIFO given as the archive is refused at once instead of waiting for a writer.
+  const QString fifo = target.filePath("pipe.lzh");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QList<lha::ArchiveMember> m;
+  EXPECT_EQ(lha::ListArchive(fifo, &m), lha::kLhaArchiveUnreadable);
+  EXPECT_EQ(lha::ExtractArchive(fifo, target.filePath("x")), lha::kLhaArchiveUnreadable);
 }

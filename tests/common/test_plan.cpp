@@ -2,6 +2,11 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
 
 #include "common/CommonFunc.h"
 #include "common/FuncGetPath.h"
@@ -269,4 +274,61 @@ TEST_F(PlanFixture, RowKeys) {
   x("DELETE FROM WK_看護計画");
   EXPECT_EQ(InsertRowAbove(c(), t, k, 0), 1);
   EXPECT_EQ(keys(), QList<double>{1});
+}
+
+LUMERA_CHILD_MODE("first-save-loop", [](const QStringList&) {
+  TLMKK kk;
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  for (int i = 0;; ++i) {
+    if (kk.NewWKKK(QString("%1").arg(i % 50, 7, 10, QChar('0'))) != 0) return 3;
+    kk.Connection().exec("UPDATE \"WK_看護計画\" SET \"項目１\" = 'x', \"画面名称1\" = 'a'");
+    if (kk.SetWKKKtoOrg() != 0) return 4;
+  }
+  return 0;
+});
+
+TEST_F(PlanFixture, AKilledFirstSaveNeverLeavesHalfAPlan) {
+  kk.reset();  // the saving program is the child
+  const quint32 seed = QRandomGenerator::global()->generate();
+  QRandomGenerator rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  for (int round = 0; round < 8; ++round) {
+    auto child = test::startChild("first-save-loop", {});
+    ASSERT_TRUE(child->waitForReadyRead(10000));
+    QThread::msleep(30 + rng.bounded(400));
+    ::kill(child->processId(), SIGKILL);
+    child->waitForFinished();
+    // The next program to open the plans finishes what the killed one had begun.
+    kk = std::make_unique<TLMKK>();
+    const QList<TIncompletePlan> half = FindIncompletePlans(kango);
+    EXPECT_TRUE(half.isEmpty()) << "round " << round << ": " << half.value(0).TableID.toStdString();
+    kk.reset();
+  }
+}
+
+TEST_F(PlanFixture, IncompletePlansAreFoundAndCompletedOrRemoved) {
+  storeEmptyPlan("0000001_1");
+  storeEmptyPlan("0000002_1");
+  kango.remove(QStringList{MakeTableNameR("0000001_1"), MakeTableNameC("0000001_1")});  // header kept
+  kango.remove(MakeTableNameH("0000002_1"));                                              // header lost
+  const QList<TIncompletePlan> half = FindIncompletePlans(kango);
+  ASSERT_EQ(half.size(), 2);
+  EXPECT_EQ(half[0].TableID, "0000001_1");
+  EXPECT_EQ(half[0].Missing, (QStringList{"D_0000001_1_R", "D_0000001_1_C"}));
+  EXPECT_EQ(half[1].Missing, QStringList{"D_0000002_1_H"});
+  EXPECT_TRUE(RepairIncompletePlan(kango, half[0]).contains("D_0000001_1_R, D_0000001_1_C"));
+  EXPECT_TRUE(RepairIncompletePlan(kango, half[1]).contains("0000002_1"));
+  EXPECT_TRUE(FindIncompletePlans(kango).isEmpty());
+  EXPECT_EQ(kango.tablesWithPrefix("D_0000002").size(), 0);
+  EXPECT_EQ(kk->OpenOrgtoWKKK("0000001_1"), 0) << kk->ErrMsg.toStdString();
+}
+
+TEST_F(PlanFixture, ThePlanProgramHoldsItsWorkTablesAgainstEmptying) {
+  for (const char* t : {"WK_看護計画", "WK_HEAD_看護計画", "Template_DR"}) {
+    SCOPED_TRACE(t);
+    EXPECT_THROW(kango.empty(t), db::Error);
+  }
+  kk.reset();
+  EXPECT_NO_THROW(kango.empty("WK_看護計画"));
 }
