@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
       arg = a + QLatin1Char('|') + b + QLatin1Char('|') + target;
     }
     const QMap<QString, qlonglong> before = rowCounts(data, kango);
-    int damaged = 0, incomplete = 0, left = 0, lost = 0, mixed = 0, repaired = 0;
+    int damaged = 0, incomplete = 0, left = 0, lost = 0, mixed = 0, repaired = 0, ended = 0;
     QElapsedTimer clock;
     clock.start();
     for (int r = 0; r < rounds; ++r) {
@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
       QThread::msleep(5 + rng.bounded(296));
       ::kill(pid_t(p.processId()), SIGKILL);
       p.waitForFinished();
+      // A worker that ended by itself failed at its work: that is no kill of a writer.
+      if (p.exitStatus() == QProcess::NormalExit) ++ended;
       // The next start of the suite.
       SweepInterruptedWork();
       if (mode == QLatin1String("extract")) lha::RecoverExtractions(target);
@@ -187,8 +189,9 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("%-10s %3d kills in %5.1f s: %d damaged tables, %d incomplete plans repaired, %d left after repair, "
-                "%d leftover debris, %d row counts changed, %d mixed members\n",
-                mode.toUtf8().constData(), rounds, clock.elapsed() / 1000.0, damaged, repaired, incomplete, left, lost, mixed);
+                "%d leftover debris, %d row counts changed, %d mixed members, %d workers that failed by themselves\n",
+                mode.toUtf8().constData(), rounds, clock.elapsed() / 1000.0, damaged, repaired, incomplete, left, lost, mixed,
+                ended);
     std::fflush(stdout);
   }
   return 0;
