@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -135,6 +136,30 @@ QString sqlLiteral(const QString& text) {
   return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
+// lumera_len_guard('bytes:<field>:<limit>', value, …): fails the statement with the first rule
+// a value breaks, as a constraint; NULL when every value keeps its rule.
+const char kGuardFn[] = "lumera_len_guard";
+
+void lenGuardFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  for (int i = 0; i + 1 < argc; i += 2) {
+    if (sqlite3_value_type(argv[i + 1]) == SQLITE_NULL) continue;
+    const unsigned char* v = sqlite3_value_text(argv[i + 1]);
+    const int n = sqlite3_value_bytes(argv[i + 1]);
+    const char* rule = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+    const char* colon = rule ? std::strrchr(rule, ':') : nullptr;
+    if (!colon) continue;
+    const int limit = std::atoi(colon + 1);
+    // A text within the limit in UTF-8 bytes is within it in Shift-JIS bytes too.
+    if (n <= limit) continue;
+    if (text::sjisLengthUtf8(v, n) > limit) {
+      sqlite3_result_error(ctx, rule, -1);
+      sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT);
+      return;
+    }
+  }
+  sqlite3_result_null(ctx);
+}
+
 void sjisLenFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_int(ctx, 0);
@@ -171,19 +196,24 @@ QStringList createStatements(const TableDef& def, const QString& name) {
 QString sqliteText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
 // The exact length rule of the text fields of table (in schema) as two temporary triggers named
-// after prefix; empty when the table has no text field.
+// after prefix; empty when the table has no text field. The triggers hand every text with its
+// rule to one function call (a few for wide tables: a call takes at most 127 arguments), which
+// is far cheaper to parse and to run than a test per field.
 QStringList guardStatements(const QList<Field>& fields, const QString& schema, const QString& table,
                             const QString& prefix) {
-  QStringList whens;
+  QStringList calls, args;
+  auto flush = [&] {
+    if (!args.isEmpty()) calls << QStringLiteral("%1(%2)").arg(QLatin1String(kGuardFn), args.join(QLatin1Char(',')));
+    args.clear();
+  };
   for (const Field& f : fields) {
     if (f.kind != Kind::Text) continue;
-    whens << QStringLiteral("WHEN %1(NEW.%2) > %3 THEN RAISE(ABORT, %4)")
-                 .arg(QLatin1String(kLenFn), quoted(f.name))
-                 .arg(f.size)
-                 .arg(sqlLiteral(kLenPrefix + f.name + QLatin1Char(':') + QString::number(f.size)));
+    args << sqlLiteral(kLenPrefix + f.name + QLatin1Char(':') + QString::number(f.size)) << QStringLiteral("NEW.") + quoted(f.name);
+    if (args.size() >= 120) flush();
   }
-  if (whens.isEmpty()) return {};
-  const QString body = QStringLiteral("BEGIN SELECT CASE %1 END; END").arg(whens.join(QLatin1Char(' ')));
+  flush();
+  if (calls.isEmpty()) return {};
+  const QString body = QStringLiteral("BEGIN SELECT %1; END").arg(calls.join(QLatin1Char(',')));
   const QString on = quoted(schema) + QLatin1Char('.') + quoted(table);
   return {QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE INSERT ON %2 %3").arg(quoted(prefix + QStringLiteral("_i")), on, body),
           QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE UPDATE ON %2 %3").arg(quoted(prefix + QStringLiteral("_u")), on, body)};
@@ -254,6 +284,8 @@ sqlite3* openDb(const QString& path, bool readOnly = false, bool create = false)
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
   sqlite3_create_function_v2(db, kLenFn, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sjisLenFn,
+                             nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, kGuardFn, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, lenGuardFn,
                              nullptr, nullptr, nullptr);
   return db;
 }
@@ -399,8 +431,9 @@ std::unique_ptr<FileDb> openForReading(const QString& path) {
 }
 
 // Fills the new file f (empty, main schema) with a copy of the table in the file srcPath under
-// the name destName: structure, rows, then indexes. The exact length rule guards the rows.
-void buildCopy(FileDb& f, const QString& srcPath, const QString& srcLabel, const QString& destName) {
+// the name destName: structure, rows, then indexes. Rows from another folder (a backup medium)
+// meet the exact length rule; rows of this folder's tables met it when they were written.
+void buildCopy(FileDb& f, const QString& srcPath, const QString& srcLabel, const QString& destName, bool guard) {
   f.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
   sqlite3_stmt* st = nullptr;
   const QByteArray p = srcPath.toUtf8();
@@ -416,8 +449,9 @@ void buildCopy(FileDb& f, const QString& srcPath, const QString& srcLabel, const
   def.indexes.clear();
   f.exec(QStringLiteral("BEGIN"));
   for (const QString& s : createStatements(def, destName)) f.exec(s, destName);
-  for (const QString& s : guardStatements(def.fields, QStringLiteral("main"), destName, QStringLiteral("guard")))
-    f.exec(s, destName);
+  if (guard)
+    for (const QString& s : guardStatements(def.fields, QStringLiteral("main"), destName, QStringLiteral("guard")))
+      f.exec(s, destName);
   f.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%2").arg(quoted(destName), quoted(srcTable)), destName);
   def.fields.clear();
   def.indexes = indexes;
@@ -615,7 +649,7 @@ void Location::replace(const QString& dest, const Location& srcLocation, const Q
       // The file is private until the rename: it needs no journal, and one fsync before the
       // rename makes it durable.
       FileDb f(tmp, false, true);
-      buildCopy(f, srcPath, src, destName);
+      buildCopy(f, srcPath, src, destName, srcLocation.dir() != dir_);
     }
     if (!isWorkTable(destName)) syncFile(tmp);
     if (!renameFile(tmp, destPath))
@@ -651,7 +685,7 @@ void Location::replaceTogether(const QStringList& dests, const Location& srcLoca
       finals << destPath;
       {
         FileDb f(tmp, false, true);
-        buildCopy(f, srcPath, srcs[i], destName);
+        buildCopy(f, srcPath, srcs[i], destName, srcLocation.dir() != dir_);
       }
       if (!isWorkTable(destName)) syncFile(tmp);
     }
@@ -855,7 +889,7 @@ void Location::upgrade(const QString& table) const {
   try {
     {
       FileDb f(tmp, false, true);
-      buildCopy(f, path, table, name);
+      buildCopy(f, path, table, name, false);
     }
     syncFile(tmp);
     if (!renameFile(tmp, path))
@@ -905,7 +939,8 @@ struct Connection::Attachment {
   QString table;  // base name as asked for
   std::shared_ptr<TableLock> lock;
   QString guard;                   // name stem of its length-rule triggers
-  QStringList guardStatements;     // to make them again after a rollback took them away
+  QStringList guardStatements;     // the triggers, made when the table is first written
+  bool guarded = false;
 };
 
 Connection::Connection(const Location& location) : location_(location) {
@@ -923,7 +958,15 @@ Connection::~Connection() {
 
 void Connection::fail(const QString& what) { throw Error(what); }
 
-void Connection::attach(const QString& table) {
+bool Connection::guard(Attachment& a) {
+  if (a.guarded) return true;
+  for (const QString& g : a.guardStatements)
+    if (sqlite3_exec(db_, g.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  a.guarded = true;
+  return true;
+}
+
+void Connection::attach(const QString& table, bool writing) {
   const QString base = BaseName(table);
   for (const auto& a : attached_)
     if (a->table.compare(base, Qt::CaseInsensitive) == 0)
@@ -969,25 +1012,19 @@ void Connection::attach(const QString& table) {
     }
   }
   sqlite3_finalize(st);
-  QStringList guards;
-  if (rc == SQLITE_DONE && !tableName.isEmpty()) {
-    a->guard = QStringLiteral("guard_") + a->schema;
-    guards = guardStatements(fields, a->schema, tableName, a->guard);
-    for (const QString& g : guards) {
-      rc = sqlite3_exec(db_, g.toUtf8().constData(), nullptr, nullptr, nullptr);
-      if (rc != SQLITE_OK) break;
-      rc = SQLITE_DONE;
-    }
-  }
   if (rc != SQLITE_DONE || tableName.isEmpty()) {
     const QString msg = rc != SQLITE_DONE ? translate(db_, rc, base) + QStringLiteral(" [%1]").arg(path)
                                           : QStringLiteral("テーブル %1 のファイルに同じ名前のテーブルがありません [%2]").arg(base, path);
-    if (!a->guard.isEmpty())
-      for (const QString& d : dropGuardStatements(a->guard)) sqlite3_exec(db_, d.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
     fail(msg);
   }
-  a->guardStatements = guards;
+  a->guard = QStringLiteral("guard_") + a->schema;
+  a->guardStatements = guardStatements(fields, a->schema, tableName, a->guard);
+  if (writing && !guard(*a)) {
+    const QString msg = translate(db_, sqlite3_errcode(db_), base);
+    sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
+    fail(msg);
+  }
   if (isWorkTable(base))
     sqlite3_exec(db_, QStringLiteral("PRAGMA %1.synchronous=OFF").arg(a->schema).toUtf8().constData(), nullptr,
                  nullptr, nullptr);
@@ -997,7 +1034,8 @@ void Connection::attach(const QString& table) {
 void Connection::detachIdle() {
   if (inTransaction_ || liveStatements_ > 0) return;
   for (const auto& a : attached_) {
-    for (const QString& d : dropGuardStatements(a->guard)) sqlite3_exec(db_, d.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (a->guarded)
+      for (const QString& d : dropGuardStatements(a->guard)) sqlite3_exec(db_, d.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
   }
   attached_.clear();
@@ -1005,6 +1043,14 @@ void Connection::detachIdle() {
 
 sqlite3_stmt* Connection::prepare(const QString& sql) {
   const QByteArray utf8 = sql.toUtf8();
+  // The length rule is made only where rows are written: reading a table (most statements)
+  // then costs no trigger.
+  static const QRegularExpression writeRe(QStringLiteral("^\\s*(INSERT|UPDATE|REPLACE)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const bool writing = writeRe.match(sql).hasMatch();
+  if (writing)
+    for (const auto& a : attached_)
+      if (!guard(*a)) fail(translate(db_, sqlite3_errcode(db_), a->table));
   for (int attempt = 0; attempt < 12; ++attempt) {
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st, nullptr);
@@ -1015,7 +1061,7 @@ sqlite3_stmt* Connection::prepare(const QString& sql) {
     if (!msg.startsWith(noTable)) fail(translate(db_, rc, QString()) + QStringLiteral("\n") + sql);
     QString name = msg.mid(noTable.size()).trimmed();
     if (name.contains(QLatin1Char('.'))) name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
-    attach(name);
+    attach(name, writing);
   }
   fail(QStringLiteral("SQL が使うテーブルが多すぎます: %1").arg(sql));
 }
@@ -1059,11 +1105,12 @@ void Connection::rollback() {
   inTransaction_ = false;
   // Triggers made inside the transaction went with it; tables kept attached need them back.
   for (const auto& a : attached_)
-    for (const QString& g : a->guardStatements) {
-      QString ifNot = g;
-      ifNot.replace(QLatin1String("CREATE TEMP TRIGGER "), QLatin1String("CREATE TEMP TRIGGER IF NOT EXISTS "));
-      sqlite3_exec(db_, ifNot.toUtf8().constData(), nullptr, nullptr, nullptr);
-    }
+    if (a->guarded)
+      for (const QString& g : a->guardStatements) {
+        QString ifNot = g;
+        ifNot.replace(QLatin1String("CREATE TEMP TRIGGER "), QLatin1String("CREATE TEMP TRIGGER IF NOT EXISTS "));
+        sqlite3_exec(db_, ifNot.toUtf8().constData(), nullptr, nullptr, nullptr);
+      }
   detachIdle();
 }
 

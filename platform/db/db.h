@@ -220,7 +220,8 @@ class Connection {
   friend class KeepAttached;
   struct Attachment;
   sqlite3_stmt* prepare(const QString& sql);
-  void attach(const QString& table);
+  void attach(const QString& table, bool writing);
+  bool guard(Attachment& a);
   void detachIdle();
   [[noreturn]] void fail(const QString& what);
 
