@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+
+#include "platform/ui/windows.h"
 
 namespace lumera::ui {
 
@@ -106,6 +109,13 @@ Answer Dialogs::show(QWidget* parent, const Message& m) {
       box.setEscapeButton(yes);
       break;
   }
+  // The box takes its final size only as it is shown: it is centred from that size.
+  QTimer::singleShot(0, &box, [&box, parent] {
+    if (parent)
+      CenterOver(&box, parent);
+    else
+      CenterOnScreen(&box);
+  });
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (clicked == yes && yes) return Answer::Yes;

@@ -42,8 +42,10 @@ void place(QWidget* w, const QPoint& Centre, const QMargins& frame) {
   QPoint topLeft(Centre.x() - outer.width() / 2, Centre.y() - outer.height() / 2);
   topLeft.setX(std::max(avail.left(), std::min(topLeft.x(), avail.right() + 1 - outer.width())));
   topLeft.setY(std::max(avail.top(), std::min(topLeft.y(), avail.bottom() + 1 - outer.height())));
-  // A window's position is that of its frame.
-  w->move(topLeft);
+  // The inside of the window is placed, not its frame: Qt would otherwise correct a frame
+  // position once more by itself when it learns the frame.
+  const QRect inside(topLeft + QPoint(frame.left(), frame.top()), w->size());
+  if (w->geometry() != inside) w->setGeometry(inside);
 }
 
 // Places a window again once the window manager has framed it: before that, its frame could
@@ -63,8 +65,11 @@ class FramePlacer : public QObject {
  private:
   void tryPlace() {
     if (done_ || !window_ || !window_->isVisible()) return;
+    // The frame as the window manager has settled it: the same twice in a row.
     const QMargins m = frameOf(window_);
-    if (m.isNull()) return;
+    const bool settled = !m.isNull() && m == last_;
+    last_ = m;
+    if (!settled) return;
     done_ = true;
     place(window_, centre(), m);
     deleteLater();
@@ -77,6 +82,7 @@ class FramePlacer : public QObject {
 
   QPointer<QWidget> window_;
   QPointer<const QWidget> other_;
+  QMargins last_;
   bool done_ = false;
 };
 
