@@ -1,10 +1,15 @@
 #include "careplot/CareplotWidgets.h"
 
+#include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
+
+#include <algorithm>
 
 #include "common/CommonFuncWrap.h"
 #include "platform/text/sjis.h"
@@ -241,6 +246,37 @@ QFont FixedFont() {
   QFont f(QStringLiteral("ＭＳ ゴシック"));
   f.setPointSize(9);
   return f;
+}
+
+namespace {
+class TRoomyRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setHeight(std::max(s.height(), option.fontMetrics.height() + 10));
+    return s;
+  }
+};
+}  // namespace
+
+void RoomyListRows(QComboBox* Box) { Box->setItemDelegate(new TRoomyRowDelegate(Box)); }
+
+QLabel* TitleBanner(const QString& Text, QWidget* parent) {
+  QFont::insertSubstitution(QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"), QStringLiteral("Noto Sans CJK JP"));
+  auto* banner = new QLabel(Text, parent);
+  banner->setObjectName(QStringLiteral("LabelTitle"));
+  banner->setAlignment(Qt::AlignCenter);
+  QFont bf(QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
+  bf.setPointSize(16);
+  bf.setBold(true);
+  banner->setFont(bf);
+  banner->setAutoFillBackground(true);
+  QPalette bp = banner->palette();
+  bp.setColor(QPalette::Window, QColor(0, 0, 128));
+  bp.setColor(QPalette::WindowText, Qt::white);
+  banner->setPalette(bp);
+  return banner;
 }
 
 void SetCaptionColor(QWidget* w, const QColor& c) {

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QValidator>
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace lumera::careplot {
@@ -73,6 +75,13 @@ class TPictureButton : public QAbstractButton {
 // "ＭＳ Ｐゴシック" and "ＭＳ ゴシック" of the windows, 9 pt.
 QFont ProportionalFont();
 QFont FixedFont();
+
+// Gives the open list of a drop-down rows of a comfortable height: the plain list rows hug the
+// text, too close together to pick one by mouse.
+void RoomyListRows(QComboBox* Box);
+
+// The program's title banner: the window's title in white on navy, object name "LabelTitle".
+QLabel* TitleBanner(const QString& Text, QWidget* parent);
 
 // A colour for a widget's button caption, through the palette.
 void SetCaptionColor(QWidget* w, const QColor& c);

@@ -28,6 +28,7 @@
 #include "common/comDir.h"
 #include "platform/text/sjis.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windows.h"
 
 namespace lumera {
 
@@ -94,19 +95,22 @@ TComboBoxExGazo::TComboBoxExGazo(QWidget* parent) : QComboBox(parent) {
   view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setIconSize(QSize(kIcon, kIcon));
   setMaxVisibleItems(12);
+  connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
 }
 
 void TComboBoxExGazo::paintEvent(QPaintEvent*) {
-  // The closed list is as narrow as a day column: a long name ends in "…" instead of being cut.
+  // The closed list is as narrow as a day column, too narrow for a picture and its name side by
+  // side: it shows the chosen picture, whose whole name stands in the image number field below
+  // it (and in the tool tip), never a name cut short.
   QStylePainter p(this);
-  p.setPen(palette().color(QPalette::Text));
   QStyleOptionComboBox opt;
   initStyleOption(&opt);
   p.drawComplexControl(QStyle::CC_ComboBox, opt);
+  if (opt.currentIcon.isNull()) return;
   const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-  const int textW = field.width() - (opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4) - 2;
-  opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, std::max(0, textW));
-  p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+  QRect r(QPoint(0, 0), opt.iconSize.boundedTo(field.size()));
+  r.moveCenter(field.center());
+  p.drawPixmap(r, opt.currentIcon.pixmap(r.size(), devicePixelRatio(), isEnabled() ? QIcon::Normal : QIcon::Disabled));
 }
 
 void TComboBoxExGazo::showPopup() {
@@ -280,9 +284,13 @@ TFormInputShosai::TFormInputShosai(TPlanRowsModel* Rows, int Row, QWidget* paren
   bottom->addStretch();
   bottom->addWidget(BitBtnEnd);
 
+  QLabel* title = careplot::TitleBanner(QStringLiteral("看護計画表  項目詳細入力"), this);
+  title->setFixedHeight(41);
+
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(12, 10, 12, 10);
   outer->setSpacing(8);
+  outer->addWidget(title);
   outer->addLayout(top);
   outer->addWidget(card);
   outer->addLayout(bottom);
@@ -429,6 +437,7 @@ void TFormInputShosai::showEvent(QShowEvent* e) {
   if (shownOnce_) return;
   shownOnce_ = true;
   FormShow();
+  if (parentWidget()) ui::CenterOver(this, parentWidget());
 }
 
 // ---- pictures -----------------------------------------------------------------------------------

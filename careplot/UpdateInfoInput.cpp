@@ -12,6 +12,7 @@
 #include "careplot/CareplotWidgets.h"
 #include "platform/db/db.h"
 #include "platform/ui/CheckDatePicker.h"
+#include "platform/ui/windows.h"
 
 namespace lumera {
 
@@ -164,10 +165,7 @@ void TFormUpdateInfoInput::SetInfo(const TUpdateInfo& Info) { info_ = Info; }
 void TFormUpdateInfoInput::showEvent(QShowEvent* e) {
   FormShow();
   QDialog::showEvent(e);
-  if (parentWidget()) {
-    const QRect r = parentWidget()->window()->frameGeometry();
-    move(r.center() - rect().center());
-  }
+  if (parentWidget()) ui::CenterOver(this, parentWidget());
 }
 
 void TFormUpdateInfoInput::FormShow() {

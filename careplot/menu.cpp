@@ -37,7 +37,6 @@ using ui::Dialogs;
 namespace {
 
 const QColor kBackground(219, 252, 218);
-const QColor kNavy(0, 0, 128);
 const QString kAll = QStringLiteral("全件");
 
 // The search items of RadioGroup1, in their order (the id of each radio button is its index).
@@ -73,20 +72,8 @@ Tmenu_form::Tmenu_form(TC_DB* Masters, QWidget* parent) : QWidget(parent), maste
   setAutoFillBackground(true);
 
   // The banner and the end button.
-  QFont::insertSubstitution(QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"), QStringLiteral("Noto Sans CJK JP"));
-  auto* banner = new QLabel(QStringLiteral("看護計画表"), this);
-  banner->setObjectName(QStringLiteral("LabelTitle"));
+  QLabel* banner = careplot::TitleBanner(QStringLiteral("看護計画表"), this);
   banner->setFixedSize(801, 41);
-  banner->setAlignment(Qt::AlignCenter);
-  QFont bf(QStringLiteral("HG丸ｺﾞｼｯｸM-PRO"));
-  bf.setPointSize(16);
-  bf.setBold(true);
-  banner->setFont(bf);
-  banner->setAutoFillBackground(true);
-  QPalette bp = banner->palette();
-  bp.setColor(QPalette::Window, kNavy);
-  bp.setColor(QPalette::WindowText, Qt::white);
-  banner->setPalette(bp);
 
   LabelDebug = new QLabel(QStringLiteral("DEBUG!!"), this);
   LabelDebug->setObjectName(QStringLiteral("LabelDebug"));

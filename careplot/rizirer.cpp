@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "careplot/CareplotWidgets.h"
@@ -32,6 +33,7 @@
 #include "platform/text/sjis.h"
 #include "platform/ui/CheckDatePicker.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windows.h"
 
 namespace lumera {
 
@@ -89,28 +91,28 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   card->setPalette(cardPal);
   card->setAutoFillBackground(true);
 
+  // Widths for the longest texts the fields hold: ten full-width characters for a name.
   KouNO = readOnlyEdit(QStringLiteral("KouNO"), card);
   KouNO->setFixedWidth(96);
   DBEditKanjaName = readOnlyEdit(QStringLiteral("DBEditKanjaName"), card);
-  DBEditKanjaName->setFixedWidth(190);
+  DBEditKanjaName->setFixedWidth(170);
   DBEditSetsumei = new QLineEdit(card);
   DBEditSetsumei->setObjectName(QStringLiteral("DBEditSetsumei"));
   careplot::LimitBytes(DBEditSetsumei, 60);
-  DBEditSetsumei->setMinimumWidth(470);
   DBEditDoctor = new QLineEdit(card);
   DBEditDoctor->setObjectName(QStringLiteral("DBEditDoctor"));
   careplot::LimitBytes(DBEditDoctor, 20);
-  DBEditDoctor->setFixedWidth(150);
+  DBEditDoctor->setFixedWidth(132);
   DBEditNurse = new QLineEdit(card);
   DBEditNurse->setObjectName(QStringLiteral("DBEditNurse"));
   careplot::LimitBytes(DBEditNurse, 20);
-  DBEditNurse->setFixedWidth(150);
+  DBEditNurse->setFixedWidth(132);
   BitBtnUpdInfo = button(QStringLiteral("BitBtnUpdInfo"), QStringLiteral("入退院/更新情報"), card);
 
   auto* headGrid = new QGridLayout(card);
-  headGrid->setContentsMargins(12, 8, 12, 8);
+  headGrid->setContentsMargins(10, 5, 10, 5);
   headGrid->setHorizontalSpacing(8);
-  headGrid->setVerticalSpacing(6);
+  headGrid->setVerticalSpacing(4);
   headGrid->addWidget(fieldLabel(QStringLiteral("患者番号"), card), 0, 0);
   headGrid->addWidget(KouNO, 0, 1);
   headGrid->addWidget(fieldLabel(QStringLiteral("患者名"), card), 0, 2);
@@ -129,21 +131,20 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   BitBtnDel = button(QStringLiteral("BitBtnDel"), QStringLiteral("削除"), this);
   BitBtnEnd = button(QStringLiteral("BitBtnEnd"), QStringLiteral("終了"), this);
   BitBtnHelp = button(QStringLiteral("BitBtnHelp"), QStringLiteral(" ヘルプ"), this);
-  for (QPushButton* b : {BitBtnSave, BitBtnDel, BitBtnEnd, BitBtnHelp}) b->setMinimumWidth(88);
+  for (QPushButton* b : {BitBtnSave, BitBtnDel, BitBtnEnd, BitBtnHelp}) b->setMinimumWidth(84);
   careplot::SetCaptionColor(BitBtnSave, QColor(0x0B, 0x5C, 0x2E));
   careplot::SetCaptionColor(BitBtnDel, QColor(0xA0, 0x1E, 0x1E));
   auto* buttons = new QGridLayout;
-  buttons->setSpacing(6);
+  buttons->setSpacing(4);
   buttons->addWidget(BitBtnSave, 0, 0);
   buttons->addWidget(BitBtnEnd, 0, 1);
   buttons->addWidget(BitBtnDel, 1, 0);
   buttons->addWidget(BitBtnHelp, 1, 1);
 
   auto* top = new QHBoxLayout;
-  top->setSpacing(12);
+  top->setSpacing(8);
   top->addWidget(card, 1);
   top->addLayout(buttons);
-  top->addWidget(buildPrintBox());
 
   // ---- the week: selector, then dates, date explanations and staff memos of its seven days ----
   weekNO = new QComboBox(this);
@@ -152,6 +153,7 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   weekNO->setInsertPolicy(QComboBox::NoInsert);
   weekNO->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
   weekNO->setFixedWidth(52);
+  careplot::RoomyListRows(weekNO);
   BitBtnBefore = button(QStringLiteral("BitBtnBefore"), QStringLiteral("前"), this);
   BitBtnNext = button(QStringLiteral("BitBtnNext"), QStringLiteral("後"), this);
   BitBtnBefore->setAutoDefault(false);
@@ -211,6 +213,7 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
     cb->setEditable(true);
     cb->setInsertPolicy(QComboBox::NoInsert);
     careplot::LimitBytes(cb->lineEdit(), 20);
+    careplot::RoomyListRows(cb);
     cb->setGeometry(x + 2, 46, kDayW - 4, 24);
     DBCB[n - 1] = cb;
     connect(cb, &QComboBox::activated, this, [this] { commitHeaderEdits(); });
@@ -258,48 +261,51 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   auto* gridLay = new QVBoxLayout(gridFrame);
   gridLay->setContentsMargins(1, 1, 1, 1);
   gridLay->addWidget(DBCtrlGrid1);
-  DBCtrlGrid1->setFixedHeight(kGridH);
+  // The rows take the height the window has: the detail memos grow with their panels.
+  DBCtrlGrid1->setMinimumHeight(kGridMinH);
+  DBCtrlGrid1->setPanelHeight(kGridH / 3);
+  DBCtrlGrid1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   DBCtrlGrid1->setFixedWidth(kItemW + 7 * kDayW + DBCtrlGrid1->verticalScrollBar()->sizeHint().width());
 
   BitBtnShowShosaiEdit = button(QStringLiteral("BitBtnShowShosaiEdit"), QStringLiteral("詳細表示"), this);
   BitBtnHideShosaiEdit = button(QStringLiteral("BitBtnHideShosaiEdit"), QStringLiteral("詳細非表示"), this);
-  for (QPushButton* b : {BitBtnShowShosaiEdit, BitBtnHideShosaiEdit}) {
-    b->setAutoDefault(false);
-    b->setFixedWidth(kItemW - 8);
-  }
+  for (QPushButton* b : {BitBtnShowShosaiEdit, BitBtnHideShosaiEdit}) b->setAutoDefault(false);
 
-  // The plan area: strip, grid and column marks share their left edge, inside the grid's
-  // one-pixel frame; the item choice stands on the right.
+  // The plan column: header, week, strip, grid, column marks and operations share the plan's
+  // width, the strip, grid and marks their left edge inside the grid's one-pixel frame. The
+  // item choice and the print buttons stand on the right. Only the grid grows with the window,
+  // so that a 1366 × 768 screen shows every control, and a 1280 pixels wide one too.
   auto* planArea = new QVBoxLayout;
   planArea->setSpacing(4);
+  planArea->addLayout(top);
+  planArea->addSpacing(2);
   planArea->addLayout(weekBar);
   auto* stripRow = new QHBoxLayout;
   stripRow->setContentsMargins(1, 0, 0, 0);
   stripRow->addWidget(strip);
   stripRow->addStretch();
   planArea->addLayout(stripRow);
-  planArea->addWidget(gridFrame, 0, Qt::AlignLeft);
+  planArea->addWidget(gridFrame, 1, Qt::AlignLeft);
   planArea->addLayout(buildOperationBar());
 
-  auto* middle = new QHBoxLayout;
-  middle->setSpacing(12);
-  middle->addLayout(planArea);
-  middle->addWidget(buildItemPanel(), 0, Qt::AlignTop);
+  auto* side = new QVBoxLayout;
+  side->setSpacing(6);
+  side->addWidget(buildPrintBox());
+  side->addWidget(buildItemPanel(), 1);
 
-  // The window's content has one fixed size. On a screen smaller than that (a ward's 1366 × 768
-  // terminal) it scrolls inside the window instead of running off the screen.
+  // On a screen smaller than the window's least size the content scrolls inside the window
+  // instead of running off the screen.
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("PanelContent"));
-  auto* outer = new QVBoxLayout(content);
-  outer->setContentsMargins(12, 10, 12, 10);
+  auto* outer = new QHBoxLayout(content);
+  outer->setContentsMargins(8, 6, 8, 6);
   outer->setSpacing(8);
-  outer->addLayout(top);
-  outer->addLayout(middle);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
+  outer->addLayout(planArea);
+  outer->addLayout(side, 1);
   ScrollContent = new QScrollArea(this);
   ScrollContent->setObjectName(QStringLiteral("ScrollContent"));
   ScrollContent->setFrameShape(QFrame::NoFrame);
-  ScrollContent->setAlignment(Qt::AlignCenter);
+  ScrollContent->setWidgetResizable(true);
   ScrollContent->setWidget(content);
   ScrollContent->viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);
@@ -325,6 +331,13 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
       if (!detailWindowOpen_) Dialogs::error(this, m);
     });
     connect(header_, &TPlanHeader::storeFailed, this, [this](const QString& m) { Dialogs::error(this, m); });
+    // Undo writes what it remembers into the current row at the remembered day: once the rows
+    // have been read again or removed, that place may hold other content.
+    auto undoOff = [this] {
+      if (shownOnce_) SetUndoEnabled(false);
+    };
+    connect(rows_, &QAbstractItemModel::modelReset, this, undoOff);
+    connect(rows_, &QAbstractItemModel::rowsRemoved, this, undoOff);
   }
   connect(weekNO, &QComboBox::activated, this, [this] { weekNOChange(); });
   connect(weekNO->lineEdit(), &QLineEdit::editingFinished, this, [this] { weekNOChange(); });
@@ -360,7 +373,7 @@ void Tkeikaku_form::buildPanel(QWidget* panel) {
   auto* komoku = new QLineEdit(panel);
   komoku->setObjectName(QStringLiteral("DBEditKomoku"));
   komoku->setReadOnly(true);
-  komoku->setGeometry(4, 3, kItemW - 8, 22);
+  komoku->setGeometry(4, 1, kItemW - 8, kLineH - 2);
   QFont bold = komoku->font();
   bold.setBold(true);
   komoku->setFont(bold);
@@ -370,16 +383,14 @@ void Tkeikaku_form::buildPanel(QWidget* panel) {
 
   auto* protect = new QCheckBox(QStringLiteral("入力保護"), panel);
   protect->setObjectName(QStringLiteral("DBCheckBoxProtectInput"));
-  protect->setGeometry(4, 30, 74, 22);
+  protect->setGeometry(4, kLineH + 3, kItemW - 8, 22);
 
   auto* lk = new QLabel(QStringLiteral("患者向け") + QLatin1Char('\n') + QStringLiteral("詳細"), panel);
   lk->setObjectName(QStringLiteral("LabelShosaiKanjaMuke"));
   lk->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  lk->setGeometry(kItemW - 62, 56, 56, 30);
   auto* ls = new QLabel(QStringLiteral("職員向け") + QLatin1Char('\n') + QStringLiteral("詳細"), panel);
   ls->setObjectName(QStringLiteral("LabelShosaiShokuinMuke"));
   ls->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ls->setGeometry(kItemW - 62, 100, 56, 30);
   for (QLabel* l : {lk, ls}) careplot::SetCaptionColor(l, QColor(0x4A, 0x5A, 0x6A));
 
   for (int n = 1; n <= 7; ++n) {
@@ -387,24 +398,22 @@ void Tkeikaku_form::buildPanel(QWidget* panel) {
     auto* label = new QLineEdit(panel);
     label->setObjectName(QStringLiteral("DBEdit%1").arg(n));
     label->setReadOnly(true);
-    label->setGeometry(x + 2, 3, kDayW - 4, 22);
+    label->setGeometry(x + 2, 1, kDayW - 4, kLineH - 2);
     label->setProperty("tag", n);
     label->installEventFilter(this);
     label->setCursor(Qt::PointingHandCursor);
 
     auto* image = new QLabel(panel);
     image->setObjectName(QStringLiteral("DBImage%1").arg(n));
-    image->setGeometry(x + 2, 30, 30, 30);
+    image->setGeometry(x + 2, kLineH + 3, 30, 30);
     image->setAlignment(Qt::AlignCenter);
 
     auto* km = new TDBMemo(panel);
     km->setObjectName(QStringLiteral("DBMemoK%1").arg(n));
     km->setMaxBytes(160);
-    km->setGeometry(x + 35, 28, kDayW - 37, 57);
     auto* sm = new TDBMemo(panel);
     sm->setObjectName(QStringLiteral("DBMemoS%1").arg(n));
     sm->setMaxBytes(160);
-    sm->setGeometry(x + 35, 88, kDayW - 37, 57);
     for (TDBMemo* m : {km, sm}) {
       m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       m->setVisible(detailsShown_);
@@ -412,6 +421,26 @@ void Tkeikaku_form::buildPanel(QWidget* panel) {
   }
   for (QLabel* l : {lk, ls}) l->setVisible(detailsShown_);
   protect->setVisible(detailsShown_);
+  panel->setProperty("planPanel", true);
+  panel->installEventFilter(this);
+  layoutPanel(panel);
+}
+
+void Tkeikaku_form::layoutPanel(QWidget* panel) {
+  // The two memos of a day share the panel's height below its first line.
+  const int top = kLineH + 1;
+  const int h = std::max(20, (panel->height() - top - 5) / 2);
+  for (int n = 1; n <= 7; ++n) {
+    const int x = kItemW + (n - 1) * kDayW;
+    if (auto* km = panel->findChild<TDBMemo*>(QStringLiteral("DBMemoK%1").arg(n)))
+      km->setGeometry(x + 35, top, kDayW - 37, h);
+    if (auto* sm = panel->findChild<TDBMemo*>(QStringLiteral("DBMemoS%1").arg(n)))
+      sm->setGeometry(x + 35, top + h + 3, kDayW - 37, h);
+  }
+  if (auto* lk = panel->findChild<QLabel*>(QStringLiteral("LabelShosaiKanjaMuke")))
+    lk->setGeometry(kItemW - 62, top + std::max(26, (h - 30) / 2), 56, 30);
+  if (auto* ls = panel->findChild<QLabel*>(QStringLiteral("LabelShosaiShokuinMuke")))
+    ls->setGeometry(kItemW - 62, top + h + 3 + (h - 30) / 2, 56, 30);
 }
 
 void Tkeikaku_form::bindPanel(QWidget* panel, int row) {
@@ -819,6 +848,8 @@ void Tkeikaku_form::BitBtnSaveClick() {
     }
     resume();
     if (Dialogs::confirm(this, QStringLiteral("画面の内容で保存します。よろしいですか？")) != ui::Answer::Yes) return;
+    // The save passes over every row.
+    SetUndoEnabled(false);
     int w = 0;
     if (!shownWeek(&w)) {
       Dialogs::error(this, kWeekError);
@@ -927,10 +958,10 @@ void Tkeikaku_form::BitBtnHelpClick() {
 }
 
 void Tkeikaku_form::fitToScreen() {
-  QSize size = ScrollContent->widget()->size();
+  QSize size = ScrollContent->widget()->sizeHint();
   if (const QScreen* sc = screen()) {
     // The frame of the window takes some of the free area too.
-    const QSize avail = sc->availableGeometry().size() - QSize(16, 40);
+    const QSize avail = sc->availableGeometry().size() - QSize(8, 36);
     size = size.boundedTo(avail);
   }
   resize(size);
@@ -940,6 +971,7 @@ void Tkeikaku_form::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
+  ui::CenterOnScreen(this);
   // The pickers show the plan's dates and the details are shown; from now on every store counts.
   ShowWeekDates();
   BitBtnShosaiChangeVisible(true);

@@ -196,6 +196,8 @@ class Tkeikaku_form : public QDialog {
   void setWeekButtons(int w);
   void addGridMappings(int w);
   void buildPanel(QWidget* panel);
+  // Places the memos of a panel for its height.
+  void layoutPanel(QWidget* panel);
   void bindPanel(QWidget* panel, int row);
   QPixmap picture(const QString& fileName);
   // Reads a picture of the image folder; false with the reason in Error.

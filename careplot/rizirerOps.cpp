@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 #include "careplot/CareplotWidgets.h"
@@ -66,7 +67,7 @@ QString itemQuestion(const QString& rowItem, const QString& selected) {
 QWidget* Tkeikaku_form::buildItemPanel() {
   auto* box = new QGroupBox(QStringLiteral("項目選択"), this);
   box->setObjectName(QStringLiteral("PanelKomoku"));
-  box->setFixedWidth(300);
+  box->setMinimumWidth(296);
   auto* lay = new QVBoxLayout(box);
   lay->setContentsMargins(8, 8, 8, 8);
   lay->setSpacing(6);
@@ -107,12 +108,12 @@ QWidget* Tkeikaku_form::buildItemPanel() {
   DBGrid2->horizontalHeader()->setStretchLastSection(true);
   DBGrid2->verticalHeader()->hide();
   DBGrid2->verticalHeader()->setDefaultSectionSize(22);
-  DBGrid2->setFixedHeight(190);
+  DBGrid2->setMinimumHeight(5 * 22 + 26);
   connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& now, const QModelIndex& before) {
             if (now.row() != before.row()) SetShosaiHint();
           });
-  lay->addWidget(DBGrid2);
+  lay->addWidget(DBGrid2, 1);
 
   auto* preview = new QGridLayout;
   preview->setSpacing(3);
@@ -124,7 +125,7 @@ QWidget* Tkeikaku_form::buildItemPanel() {
   MemoShokuin->setObjectName(QStringLiteral("MemoShokuin"));
   for (QPlainTextEdit* m : {MemoKanja, MemoShokuin}) {
     m->setReadOnly(true);
-    m->setFixedHeight(60);
+    m->setFixedHeight(50);
     m->setFocusPolicy(Qt::NoFocus);
     QPalette p = m->palette();
     p.setColor(QPalette::Base, QColor(0xF7, 0xF9, 0xFB));
@@ -151,7 +152,6 @@ QWidget* Tkeikaku_form::buildItemPanel() {
   pictureRow->addStretch();
   preview->addLayout(pictureRow, 4, 0, 1, 2);
   lay->addLayout(preview);
-  lay->addStretch();
   return box;
 }
 
@@ -172,12 +172,14 @@ QWidget* Tkeikaku_form::buildPrintBox() {
   lay->setContentsMargins(8, 4, 8, 6);
   lay->setSpacing(4);
   auto* papers = new QHBoxLayout;
+  papers->setSpacing(14);
   papers->addWidget(RadioButtonKanjaA4);
   papers->addWidget(RadioButtonKanjaA4Small);
   papers->addWidget(RadioButtonKanjaB4);
-  lay->addLayout(papers, 0, 0);
+  papers->addStretch();
+  lay->addLayout(papers, 0, 0, 1, 2);
   lay->addWidget(BitBtnPrintToKanja, 1, 0);
-  lay->addWidget(BitBtnPrintToShokuin, 2, 0);
+  lay->addWidget(BitBtnPrintToShokuin, 1, 1);
   connect(BitBtnPrintToKanja, &QPushButton::clicked, this, [this] { BitBtnPrintToKanjaClick(true); });
   connect(BitBtnPrintToShokuin, &QPushButton::clicked, this, [this] { BitBtnPrintToKanjaClick(false); });
   return box;
@@ -201,16 +203,20 @@ QLayout* Tkeikaku_form::buildOperationBar() {
     ColMark[n - 1] = r;
   }
 
-  auto group = [this](const QString& title, const QList<QPushButton*>& buttons) {
-    auto* g = new QGroupBox(title, this);
-    auto* l = new QHBoxLayout(g);
-    l->setContentsMargins(6, 2, 6, 4);
-    l->setSpacing(4);
+  // One line of buttons, each group led by its name: the bar stays within the plan's width.
+  auto group = [](const QString& title, const QList<QPushButton*>& buttons) {
+    auto* l = new QHBoxLayout;
+    l->setSpacing(3);
+    auto* name = new QLabel(title);
+    careplot::SetCaptionColor(name, QColor(0x4A, 0x5A, 0x6A));
+    l->addWidget(name);
+    l->addSpacing(2);
     for (QPushButton* b : buttons) {
       b->setAutoDefault(false);
+      b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 18);
       l->addWidget(b);
     }
-    return g;
+    return l;
   };
   auto hinted = [this](const char* name, const char* caption, const char* hint) {
     QPushButton* b = button(QString::fromUtf8(name), QString::fromUtf8(caption), this);
@@ -231,14 +237,15 @@ QLayout* Tkeikaku_form::buildOperationBar() {
   careplot::SetCaptionColor(BitBtnRowDelAll, QColor(0xA0, 0x1E, 0x1E));
 
   auto* bar = new QHBoxLayout;
-  bar->setSpacing(8);
-  bar->addWidget(group(QStringLiteral("行操作"), {BitBtnRowAdd, BitBtnRowAddUP, BitBtnRowDel, BitBtnRowDelAll,
+  bar->setSpacing(14);
+  bar->addLayout(group(QStringLiteral("行操作"), {BitBtnRowAdd, BitBtnRowAddUP, BitBtnRowDel, BitBtnRowDelAll,
                                                  BitBtnRowMoveUp, BitBtnRowMoveDown}));
-  bar->addWidget(group(QStringLiteral("列操作"), {BitBtnColAdd, BitBtnColDel}));
-  auto* cellBox = group(QStringLiteral("行編集"), {BitBtnUndo, BitBtnEditGyo, BitBtnShowShosaiEdit, BitBtnHideShosaiEdit});
-  BitBtnShowShosaiEdit->setFixedWidth(QWIDGETSIZE_MAX);
-  BitBtnHideShosaiEdit->setFixedWidth(QWIDGETSIZE_MAX);
-  bar->addWidget(cellBox);
+  bar->addLayout(group(QStringLiteral("列操作"), {BitBtnColAdd, BitBtnColDel}));
+  bar->addLayout(group(QStringLiteral("行編集"), {BitBtnUndo, BitBtnEditGyo, BitBtnShowShosaiEdit, BitBtnHideShosaiEdit}));
+  // The two detail buttons take turns at one place: both as wide as the wider.
+  const int detailW = std::max(BitBtnShowShosaiEdit->minimumWidth(), BitBtnHideShosaiEdit->minimumWidth());
+  BitBtnShowShosaiEdit->setFixedWidth(detailW);
+  BitBtnHideShosaiEdit->setFixedWidth(detailW);
   bar->addStretch();
 
   connect(BitBtnRowAdd, &QPushButton::clicked, this, [this] { BitBtnRowAddClick(); });
@@ -486,6 +493,7 @@ void Tkeikaku_form::itmUndo() {
 
 bool Tkeikaku_form::eventFilter(QObject* watched, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(watched);
+  if (e->type() == QEvent::Resize && w && w->property("planPanel").toBool()) layoutPanel(w);
   const QVariant tag = w ? w->property("tag") : QVariant();
   if (tag.isValid() && DBCtrlGrid1 && DBCtrlGrid1->rowOfWidget(w) >= 0) {
     if (e->type() == QEvent::MouseButtonDblClick) {
@@ -625,6 +633,8 @@ void Tkeikaku_form::shiftColumn(bool Insert) {
              : where + QStringLiteral("を削除してもよろしいですか？") + QStringLiteral("\n\n") +
                    QStringLiteral("（現在列より右の列を、1つずつ左に移動します）");
   if (Dialogs::confirm(this, question) != Answer::Yes) return;
+  // The days slide under the remembered cell: what undo would write back belongs elsewhere now.
+  SetUndoEnabled(false);
   const int c = DayOf(w, k);
   // What is typed but not yet stored moves with its day.
   DBCtrlGrid1->submit();

@@ -15,10 +15,15 @@ namespace lumera::careplot::editor {
 
 // Geometry of the day columns: the item column, then seven day columns of one width. The week
 // strip above the grid uses the same numbers, so that its pickers stand over their columns.
-inline constexpr int kItemW = 136;
-inline constexpr int kDayW = 136;
-inline constexpr int kGridH = 449;
+// With the item choice beside them they fit a screen 1280 pixels wide.
+inline constexpr int kItemW = 104;
+inline constexpr int kDayW = 118;
 inline constexpr int kStripH = 120;
+// The row grid: at least 18 one-line panels (details hidden) or 3 panels with their memos; it
+// takes more height where the window has it.
+inline constexpr int kLineH = 23;
+inline constexpr int kGridMinH = 18 * kLineH;
+inline constexpr int kGridH = kGridMinH;
 
 inline const QString kWeekError = QStringLiteral("週数指定が不正です。処理を中止します");
 inline const QString kProtectedMsg = QStringLiteral("入力保護されています。処理を中止します");

@@ -268,14 +268,26 @@ void Tmenu_form::FormShow() {
   if (IsCommandWord(kWordMC, arguments_)) {
     // Once the main menu is on screen, the master data management menu opens over it.
     QTimer::singleShot(0, this, [this] {
-      if (master_->run()) close();
+      if (master_->run()) closeForGood();
     });
   }
 }
 
 void Tmenu_form::closeEvent(QCloseEvent* e) {
+  // The window manager's close (its close box, Alt+F4) leaves the suite like the end picture,
+  // so that the day's backup is made; while the end sequence runs the menu stays.
+  if (!mayClose_) {
+    e->ignore();
+    if (!ending_) QTimer::singleShot(0, this, &Tmenu_form::BitBtnEndClick);
+    return;
+  }
   QMainWindow::closeEvent(e);
   if (e->isAccepted()) Q_EMIT ended();
+}
+
+void Tmenu_form::closeForGood() {
+  mayClose_ = true;
+  close();
 }
 
 void Tmenu_form::startProgramAndEnd(const QString& name) {
@@ -283,7 +295,7 @@ void Tmenu_form::startProgramAndEnd(const QString& name) {
   // hidden rather than closed until then, so that a failure box still gets its own event loop.
   hide();
   LaunchProgram(nullptr, name);
-  close();
+  closeForGood();
 }
 
 void Tmenu_form::BitBtnKKClick() { startProgramAndEnd(ExecutableName(TProgram::Careplot)); }
@@ -302,7 +314,7 @@ void Tmenu_form::BitBtnPlankeepMClick() {
     ui::Dialogs::error(this, QStringLiteral("例外発生：") + QString::fromUtf8(ex.what()));
   }
   if (launched)
-    close();
+    closeForGood();
   else
     show();
 }
@@ -310,6 +322,8 @@ void Tmenu_form::BitBtnPlankeepMClick() {
 void Tmenu_form::BitBtnEndClick() {
   // The housekeeping runs once, before the launcher ends; it cannot be cancelled, and whatever
   // it reports, the launcher ends afterwards.
+  if (ending_ || mayClose_) return;
+  ending_ = true;
   // The progress window lets pending events through; the menu takes no clicks meanwhile.
   centralWidget()->setEnabled(false);
   menuBar()->setEnabled(false);
@@ -331,7 +345,7 @@ void Tmenu_form::BitBtnEndClick() {
     ui::Dialogs::error(this, QString::fromUtf8(ex.what()));
   }
   delete stay;
-  close();
+  closeForGood();
 }
 
 void Tmenu_form::About1Click() {

@@ -62,9 +62,14 @@ class Tmenu_form : public QMainWindow {
   void startProgramAndEnd(const QString& name);
   void runMasterMenu();
 
+  // The menu closes for good: a program has been started, or the end sequence has run.
+  void closeForGood();
+
   QStringList arguments_;
   TFormMainPlankeep* master_ = nullptr;
   bool shownOnce_ = false;
+  bool ending_ = false;    // the end sequence runs
+  bool mayClose_ = false;  // a close now ends the launcher
 };
 
 }  // namespace lumera

@@ -148,8 +148,8 @@ void TAboutBox::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (shownOnce_) return;
   shownOnce_ = true;
-  ui::CenterOnScreen(this);
   FormShow();
+  ui::CenterOnScreen(this);
 }
 
 void TAboutBox::FormShow() {
@@ -165,10 +165,15 @@ void TAboutBox::FormShow() {
   Memo1->appendPlainText(QStringLiteral("ProductName:") + info.ProductName());
   Image1->setPixmap(info.SmallIcon());
   Image2->setPixmap(info.LargeIcon());
-  // The maker, as the executable's version block names it.
+  // The maker, as the executable's version block names it: its name once, not again under a
+  // copyright line that already carries it.
   auto known = [](const QString& s) { return s == QLatin1String("UnKnown") ? QString() : s; };
-  Copyright->setText(known(info.LegalCopyright()));
-  Comments->setText(known(info.CompanyName()));
+  const QString copyright = known(info.LegalCopyright()), maker = known(info.CompanyName());
+  Copyright->setText(copyright);
+  Comments->setText(copyright.contains(maker) ? QString() : maker);
+  Copyright->setVisible(!Copyright->text().isEmpty());
+  Comments->setVisible(!Comments->text().isEmpty());
+  if (PanelDetail->isHidden()) setFixedHeight(sizeHint().height());
 
   Version->setText(QStringLiteral("Version 2.03"));
   LabelUpdate->setText(QStringLiteral("2004/2/13 版"));

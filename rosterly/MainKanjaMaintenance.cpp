@@ -21,6 +21,7 @@
 #include "common/dbgridSC.h"
 #include "platform/sys/desktop.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/windows.h"
 #include "rosterly/KanjaInp.h"
 #include "rosterly/LM_KanjaList.h"
 #include "rosterly/RosterArt.h"
@@ -308,6 +309,7 @@ void TK_main::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (shown_) return;
   shown_ = true;
+  ui::CenterOnScreen(this);
   FormShow();
 }
 

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 namespace lumera::ui {
@@ -87,13 +88,16 @@ void CheckDatePicker::emitValueIfChanged() {
 
 void CheckDatePicker::updateLook() {
   // An unchecked date is shown greyed, like a disabled one, but stays editable: typing a date
-  // is one way of checking the box.
+  // is one way of checking the box. Only the date's text is greyed: the calendar it opens
+  // shows its days as usual, since choosing one is the other way of checking the box.
+  QLineEdit* text = edit_->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!text) return;
   QPalette pal = palette();
   if (!check_->isChecked()) {
     pal.setColor(QPalette::Active, QPalette::Text, pal.color(QPalette::Disabled, QPalette::Text));
     pal.setColor(QPalette::Inactive, QPalette::Text, pal.color(QPalette::Disabled, QPalette::Text));
   }
-  edit_->setPalette(pal);
+  text->setPalette(pal);
 }
 
 void CheckDatePicker::changeEvent(QEvent* e) {

@@ -1,9 +1,14 @@
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
+
+#include "platform/ui/windows.h"
 
 namespace lumera::ui {
 
@@ -11,6 +16,20 @@ namespace {
 Dialogs::Answerer& answerer() {
   static Dialogs::Answerer a;
   return a;
+}
+
+// A short message would make the box narrower than its title (the program's whole name on the
+// plain box): the box keeps room for the title, the window manager's buttons beside it and its
+// frame. The window manager's title font is unknown here; a bold face of the application's
+// font one size up is no smaller than the usual ones.
+void fitTitle(QMessageBox& box) {
+  QFont f = QApplication::font();
+  f.setBold(true);
+  if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() + 1);
+  const int room = QFontMetrics(f).horizontalAdvance(box.windowTitle()) + 120;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 }  // namespace
 
@@ -59,6 +78,9 @@ Answer Dialogs::show(QWidget* parent, const Message& m) {
       break;
   }
   box.setText(m.text);
+  // A message is answered or closed, never minimised or maximised.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  fitTitle(box);
   QPushButton* yes = nullptr;
   QPushButton* no = nullptr;
   QPushButton* cancel = nullptr;
@@ -87,6 +109,13 @@ Answer Dialogs::show(QWidget* parent, const Message& m) {
       box.setEscapeButton(yes);
       break;
   }
+  // The box takes its final size only as it is shown: it is centred from that size.
+  QTimer::singleShot(0, &box, [&box, parent] {
+    if (parent)
+      CenterOver(&box, parent);
+    else
+      CenterOnScreen(&box);
+  });
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (clicked == yes && yes) return Answer::Yes;

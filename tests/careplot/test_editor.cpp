@@ -9,9 +9,12 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -332,9 +335,12 @@ TEST_F(EditorFixture, DetailRowsAndTheProtectedLook) {
   EXPECT_FALSE(memo->isReadOnly());
   EXPECT_EQ(memo->palette().color(QPalette::Base), QColor(Qt::white));
 
+  // Hiding the details shows 18 one-line panels in the same height.
+  const int gridHeight = editor->DBCtrlGrid1->height();
   editor->BitBtnHideShosaiEdit->click();
   EXPECT_EQ(editor->DBCtrlGrid1->rowCount(), 18);
-  EXPECT_EQ(editor->DBCtrlGrid1->height(), 449);
+  EXPECT_EQ(editor->DBCtrlGrid1->height(), gridHeight);
+  EXPECT_GE(editor->DBCtrlGrid1->currentPanelHeight(), cell<QLineEdit>("DBEditKomoku")->geometry().bottom() + 1);
   EXPECT_FALSE(cell<QPlainTextEdit>("DBMemoK1")->isVisible());
   EXPECT_EQ(cell<QLineEdit>("DBEditKomoku")->text(), "観察");
   EXPECT_TRUE(editor->BitBtnShowShosaiEdit->isVisible());
@@ -342,6 +348,47 @@ TEST_F(EditorFixture, DetailRowsAndTheProtectedLook) {
   editor->BitBtnShowShosaiEdit->click();
   EXPECT_EQ(editor->DBCtrlGrid1->rowCount(), 3);
   EXPECT_TRUE(cell<QPlainTextEdit>("DBMemoK1")->isVisible());
+}
+
+// A ward's 1366 × 768 screen, maximised or not, and a 1280 × 1024 one: every control lies inside
+// the window, unscrolled, with its whole caption; only the rows scroll, inside the grid.
+TEST_F(EditorFixture, EveryControlFitsTheWardsScreens) {
+  const QString t = test::storePlan("0000101", {{"説明", "術後パス"}}, {{"項目１", "観察"}, {"患者向1", "体温を測ります"}});
+  ASSERT_EQ(open("1", "0000101", t), 0);
+  QStringList names{"KouNO", "DBEditKanjaName", "DBEditSetsumei", "DBEditDoctor", "DBEditNurse", "BitBtnUpdInfo",
+                    "BitBtnSave", "BitBtnEnd", "BitBtnDel", "BitBtnHelp", "weekNO", "BitBtnBefore", "BitBtnNext",
+                    "DBCtrlGrid1", "B99", "DBGrid2", "MemoKanja", "MemoShokuin", "BitBtnUndo", "BitBtnEditGyo",
+                    "BitBtnHideShosaiEdit", "BitBtnRowAdd", "BitBtnRowAddUP", "BitBtnRowDel", "BitBtnRowDelAll",
+                    "BitBtnRowMoveUp", "BitBtnRowMoveDown", "BitBtnColAdd", "BitBtnColDel", "RadioButtonKanjaA4",
+                    "RadioButtonKanjaA4Small", "RadioButtonKanjaB4", "BitBtnPrintToKanja", "BitBtnPrintToShokuin"};
+  for (int n = 1; n <= 7; ++n)
+    names << QStringLiteral("DTP%1").arg(n) << QStringLiteral("DBCB%1").arg(n) << QStringLiteral("DBShokuinMemo%1").arg(n)
+          << QStringLiteral("ColMark%1").arg(n);
+  for (int i = 1; i <= 20; ++i) names << QStringLiteral("B%1").arg(i);
+  // The window's inside: the screen less the window manager's frame.
+  for (const QSize size : {QSize(1366, 749), QSize(1364, 738), QSize(1278, 994)}) {
+    SCOPED_TRACE(size.width());
+    editor->resize(size);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor->ScrollContent->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(editor->ScrollContent->verticalScrollBar()->isVisible());
+    const QRect inside = editor->rect();
+    for (const QString& name : names) {
+      auto* w = editor->findChild<QWidget*>(name);
+      ASSERT_NE(w, nullptr) << name.toStdString();
+      EXPECT_TRUE(w->isVisible()) << name.toStdString();
+      const QRect r(w->mapTo(editor.get(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(inside.contains(r)) << name.toStdString();
+      if (auto* b = qobject_cast<QAbstractButton*>(w))
+        EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(b->text()) + (qobject_cast<QPushButton*>(w) ? 8 : 16))
+            << name.toStdString();
+    }
+    // Three panels with their memos fill the grid.
+    auto* memo = cell<QPlainTextEdit>("DBMemoS1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_GE(memo->height(), 40);
+    EXPECT_LE(memo->geometry().bottom(), editor->DBCtrlGrid1->currentPanelHeight());
+  }
 }
 
 TEST_F(EditorFixture, DateExplanationListsFollowTheMastersDisplayOrder) {

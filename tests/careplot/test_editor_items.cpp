@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+
+#include <functional>
 
 #include "careplot/PlanWork.h"
 #include "common/comDir.h"
@@ -227,6 +230,67 @@ TEST_F(ItemsFixture, UndoIsOffAfterScrollingAndRefusedInAnotherWeek) {
   editor->BitBtnUndoClick();
   EXPECT_EQ(dialogs.lastText(), "週が異なっています");
   EXPECT_EQ(day(0, 2, PlanCol::GamenMeisho), "痛みの確認");
+}
+
+// Undo writes its remembered texts into the current row at the remembered day. Every operation
+// that re-reads, removes or shifts the rows switches it off, so that it cannot empty a cell that
+// now holds other content.
+TEST_F(ItemsFixture, UndoIsOffAfterEveryOperationThatMovesTheRowsOrDays) {
+  standardMaster();
+  const struct {
+    const char* name;
+    std::function<void(ItemsFixture*)> act;
+  } cases[] = {
+      {"insert column before ▲1",
+       [](ItemsFixture* f) {
+         f->editor->ColMark[0]->setChecked(true);
+         f->editor->BitBtnColAdd->click();
+       }},
+      {"delete column ▲1",
+       [](ItemsFixture* f) {
+         f->editor->ColMark[0]->setChecked(true);
+         f->editor->BitBtnColDel->click();
+       }},
+      {"save",
+       [](ItemsFixture* f) {
+         f->editor->DBEditSetsumei->setText("術後パス");
+         f->editor->BitBtnSave->click();
+       }},
+      {"add row at the end", [](ItemsFixture* f) { f->editor->BitBtnRowAdd->click(); }},
+      {"add row above", [](ItemsFixture* f) { f->editor->BitBtnRowAddUP->click(); }},
+      {"move row down", [](ItemsFixture* f) { f->editor->BitBtnRowMoveDown->click(); }},
+      {"move first row up", [](ItemsFixture* f) { f->editor->BitBtnRowMoveUp->click(); }},
+      {"delete row", [](ItemsFixture* f) { f->editor->BitBtnRowDel->click(); }},
+      {"delete all rows", [](ItemsFixture* f) { f->editor->BitBtnRowDelAll->click(); }},
+      {"rows read again", [](ItemsFixture* f) { ASSERT_EQ(f->editor->Rows()->Load(), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(open("0", "0000101"), 0);
+    editor->BitBtnRowAdd->click();
+    editor->DBCtrlGrid1->setCurrentRow(0);
+    // A in day 2, then B in day 3: undo would empty day 3 again.
+    chooseDetail(0);
+    click("DBEdit2");
+    chooseDetail(1);
+    click("DBEdit3");
+    ASSERT_TRUE(editor->BitBtnUndo->isEnabled());
+
+    c.act(this);
+    EXPECT_FALSE(editor->BitBtnUndo->isEnabled());
+    QList<QVariantList> before;
+    for (int r = 0; r < editor->Rows()->rowCount(); ++r) {
+      QVariantList v;
+      for (int col = 0; col < PlanCol::Count; ++col) v << editor->Rows()->Value(r, col);
+      before << v;
+    }
+    editor->BitBtnUndo->click();
+    for (int r = 0; r < before.size(); ++r)
+      for (int col = 0; col < PlanCol::Count; ++col)
+        EXPECT_EQ(editor->Rows()->Value(r, col), before[r][col]) << "row " << r << " " << TPlanRowsModel::FieldName(col).toStdString();
+    editor->hide();
+    editor.reset();
+  }
 }
 
 TEST_F(ItemsFixture, AMissingPictureStopsTheChoiceWithoutUndo) {

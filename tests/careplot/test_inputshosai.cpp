@@ -115,6 +115,10 @@ TEST_F(ShosaiFixture, WeekTwoColumnOneEditsTheTextsOfDayEight) {
   loadRow(row);
   openWeek(2);
   EXPECT_EQ(form->windowTitle(), "Lumera 看護計画表  項目詳細入力");
+  auto* title = form->findChild<QLabel*>("LabelTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "看護計画表  項目詳細入力");
+  EXPECT_TRUE(title->isVisible());
   EXPECT_EQ(form->Week(), 2);
   EXPECT_EQ(form->DBEditKomoku->text(), "清潔");
   EXPECT_EQ(form->LabelDay[0]->text(), "第8日");

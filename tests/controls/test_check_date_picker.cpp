@@ -1,8 +1,10 @@
 // The date picker with a check box.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,4 +83,21 @@ TEST(CheckDatePicker, ShowsTheGivenFormat) {
   // The zero date of the data can be shown.
   p.setValue(QDate(1899, 12, 30));
   EXPECT_EQ(p.value(), QDate(1899, 12, 30));
+}
+
+TEST(CheckDatePicker, OnlyTheDateOfAnUncheckedPickerIsGreyed) {
+  CheckDatePicker p;
+  p.show();
+  auto* text = p.dateEdit()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(text, nullptr);
+  const QColor normal = p.palette().color(QPalette::Active, QPalette::Text);
+  const QColor greyed = p.palette().color(QPalette::Disabled, QPalette::Text);
+  ASSERT_NE(normal, greyed);
+  EXPECT_EQ(text->palette().color(QPalette::Active, QPalette::Text), greyed);
+  // Its calendar shows the days as choosable, as they are.
+  QCalendarWidget* calendar = p.dateEdit()->calendarWidget();
+  EXPECT_EQ(calendar->palette().color(QPalette::Active, QPalette::Text), normal);
+  EXPECT_EQ(calendar->palette().color(QPalette::Inactive, QPalette::Text), normal);
+  p.setChecked(true);
+  EXPECT_EQ(text->palette().color(QPalette::Active, QPalette::Text), normal);
 }

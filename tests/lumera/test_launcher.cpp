@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDate>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -285,6 +288,57 @@ TEST_F(LauncherWindows, AboutBoxWithoutDataFolders) {
   EXPECT_EQ(dialogs_.shown()[0].kind, ui::MsgKind::Error);
   EXPECT_TRUE(dialogs_.lastText().startsWith(QStringLiteral("パス取得エラー:")));
   EXPECT_TRUE(box.LabelDirBKUP->text().isEmpty());
+}
+
+// Leaving the suite through the window manager (close box, Alt+F4) makes the day's backup like
+// the end picture; starting a program does not.
+class LauncherEnd : public ::testing::Test {
+ protected:
+  QString archive(const char* kind) const {
+    return install_.root() + QStringLiteral("/Lumera_Backup/圧縮/LM") + QDate::currentDate().toString("yyyyMMdd") +
+           QLatin1String(kind) + QStringLiteral(".lzh");
+  }
+  test::PrivateRuntime rt_;
+  test::TempInstall install_{true};
+  test::StandInFolder bin_;
+  ui::ScriptedDialogs dialogs_;
+};
+
+TEST_F(LauncherEnd, TheWindowManagersCloseRunsTheEndSequenceOnce) {
+  Tmenu_form menu({"lumera"});
+  QSignalSpy ended(&menu, &Tmenu_form::ended);
+  menu.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+
+  // A second close while the sequence runs is refused: the menu stays until the sequence is done.
+  bool progressShown = false, stayedOpen = false;
+  menu.windowHandle()->close();
+  QTimer::singleShot(0, [&] {
+    progressShown = menu.findChild<TFStay*>() != nullptr;
+    menu.windowHandle()->close();
+    stayedOpen = menu.isVisible();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 30000));
+  EXPECT_TRUE(progressShown);
+  EXPECT_TRUE(stayedOpen);
+  QTest::qWait(50);
+  EXPECT_EQ(ended.count(), 1);
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_TRUE(dialogs_.shown().isEmpty()) << test::str(dialogs_.texts().join('\n'));
+  EXPECT_TRUE(QFileInfo::exists(archive("M")));
+  EXPECT_TRUE(QFileInfo::exists(archive("K")));
+}
+
+TEST_F(LauncherEnd, StartingAProgramEndsTheLauncherWithoutTheSequence) {
+  bin_.addRecorder(QStringLiteral("careplot"));
+  Tmenu_form menu({"lumera"});
+  QSignalSpy ended(&menu, &Tmenu_form::ended);
+  menu.show();
+  menu.BitBtnKK->click();
+  EXPECT_EQ(bin_.waitForMarker(), QStringList{"careplot|0|"});
+  EXPECT_EQ(ended.count(), 1);
+  EXPECT_FALSE(QFileInfo::exists(archive("M")));
+  EXPECT_FALSE(QFileInfo::exists(archive("K")));
 }
 
 TEST(FormStay, StaysOnTopAndIsFreedWhenClosed) {
