@@ -25,6 +25,9 @@ TDirDialog::TDirDialog(QObject* parent)
     : QObject(parent), programDir_(QCoreApplication::applicationDirPath()) {}
 
 bool TDirDialog::Execute(QWidget* parent) {
+  // Qt's dialog resolves what it shows against the working folder: with that folder gone (a
+  // medium removed, a folder deleted by another program) its OK does nothing at all.
+  if (!QFileInfo(QDir::currentPath()).isDir()) QDir::setCurrent(programDir_);
   QFileDialog dlg(parent);
   dlg.setObjectName(QStringLiteral("DirDialog"));
   // Qt's own dialog behaves the same on every desktop and can be driven by tests.

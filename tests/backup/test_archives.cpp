@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -46,16 +47,23 @@ void touch(const QString& path, const QByteArray& bytes = "x") {
   f.write(bytes);
 }
 
-// Answers the next modal window once it is up.
+// Answers the next modal window once it is up; a window that does not come within 10 s fails
+// the test instead of leaving the answer unchecked.
 void whenModal(std::function<void(QWidget*)> act) {
   auto* t = new QTimer;
+  auto* clock = new QElapsedTimer;
+  clock->start();
   t->setInterval(10);
-  QObject::connect(t, &QTimer::timeout, [t, act] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      t->stop();
-      t->deleteLater();
+  QObject::connect(t, &QTimer::timeout, [t, clock, act] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w && clock->elapsed() < 10000) return;
+    t->stop();
+    t->deleteLater();
+    delete clock;
+    if (w)
       act(w);
-    }
+    else
+      ADD_FAILURE() << "the modal window never opened";
   });
   t->start();
 }

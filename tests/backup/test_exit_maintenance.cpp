@@ -68,6 +68,18 @@ QDateTime modified(const QString& path) { return QFileInfo(path).lastModified();
 
 const QDate kDay(2004, 2, 13);
 
+// The tables the sequence must pack and empty, written out here so that a table dropped from
+// the product's lists fails a test instead of leaving it unchecked.
+const QStringList kPacked{"M_患者情報.db", "D_項目情報.db", "D_項目詳細.db", "M_基本情報.db", "S_日付説明.db"};
+const QStringList kLumeraWork{"WI_項目詳細.DB", "WI_項目情報.db", "WK_基本情報.DB", "WK_項目詳細.DB", "WK_項目情報.DB",
+                              "WK_日付説明.DB", "wkM_患者情報2.DB", "wkM_患者情報.DB", "wkMI_患者情報.db"};
+const QStringList kKangoWork{"Template_DD.DB",        "Template_DH.DB",          "Template_DR.DB",
+                             "Template_DRD.DB",       "WK_HEAD_看護計画.DB",     "WK_INFO_看護計画.DB",
+                             "WK_看護計画.db",        "WK_看護計画一覧.db",      "WP_HEAD_看護計画.DB",
+                             "WP_INFO_看護計画一覧.db", "WP_看護計画2.DB",       "WP_看護計画3.DB",
+                             "WP_看護計画4.DB",       "WP_看護計画.DB",          "WP_看護計画_職員2.DB",
+                             "WP_看護計画_職員3.DB",  "WP_看護計画_職員4.DB",    "WP_看護計画_職員.DB"};
+
 }  // namespace
 
 class ExitMaintenanceTest : public ::testing::Test {
@@ -75,8 +87,8 @@ class ExitMaintenanceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(inst_.ok()) << test::str(inst_.error());
     // Every work and print table holds a row, the work folder a file and a folder.
-    for (const QString& t : TExitMaintenance::LumeraWorkTables()) test::addRow(inst_.dataDir(), t);
-    for (const QString& t : TExitMaintenance::KangoWorkTables()) test::addRow(inst_.kangoDir(), t);
+    for (const QString& t : kLumeraWork) test::addRow(inst_.dataDir(), t);
+    for (const QString& t : kKangoWork) test::addRow(inst_.kangoDir(), t);
     QDir().mkpath(workDir() + QStringLiteral("/sub"));
     QFile f(workDir() + QStringLiteral("/展開済み.db"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -88,8 +100,8 @@ class ExitMaintenanceTest : public ::testing::Test {
   }
   int workRows() const {
     int n = 0;
-    for (const QString& t : TExitMaintenance::LumeraWorkTables()) n += rowCount(inst_.dataDir(), t);
-    for (const QString& t : TExitMaintenance::KangoWorkTables()) n += rowCount(inst_.kangoDir(), t);
+    for (const QString& t : kLumeraWork) n += rowCount(inst_.dataDir(), t);
+    for (const QString& t : kKangoWork) n += rowCount(inst_.kangoDir(), t);
     return n;
   }
   test::TempInstall inst_{true};
@@ -97,15 +109,15 @@ class ExitMaintenanceTest : public ::testing::Test {
 };
 
 TEST_F(ExitMaintenanceTest, ANormalEndEmptiesTheWorkTablesAndFolderAndArchivesEveryTable) {
-  ASSERT_GE(workRows(), TExitMaintenance::LumeraWorkTables().size() + TExitMaintenance::KangoWorkTables().size());
+  ASSERT_GE(workRows(), kLumeraWork.size() + kKangoWork.size());
   TExitMaintenance m(view_);
   EXPECT_TRUE(m.Run(kDay));
   EXPECT_EQ(view_.errors, QStringList());
   EXPECT_EQ(view_.plains, QStringList());
   EXPECT_EQ(view_.progress, (QList<int>{2, 4, 7}));
 
-  for (const QString& t : TExitMaintenance::LumeraWorkTables()) EXPECT_EQ(rowCount(inst_.dataDir(), t), 0) << test::str(t);
-  for (const QString& t : TExitMaintenance::KangoWorkTables()) EXPECT_EQ(rowCount(inst_.kangoDir(), t), 0) << test::str(t);
+  for (const QString& t : kLumeraWork) EXPECT_EQ(rowCount(inst_.dataDir(), t), 0) << test::str(t);
+  for (const QString& t : kKangoWork) EXPECT_EQ(rowCount(inst_.kangoDir(), t), 0) << test::str(t);
   EXPECT_EQ(filesIn(workDir()), QStringList());
   EXPECT_TRUE(QFileInfo(workDir() + QStringLiteral("/sub")).isDir());
 
@@ -134,7 +146,7 @@ TEST_F(ExitMaintenanceTest, ASecondEndOnTheSameDayHoldsExactlyTheCurrentFiles) {
 
 TEST_F(ExitMaintenanceTest, AMasterHeldByAnotherProgramIsReportedTheOthersArePackedAndNoBackupIsMade) {
   const QDateTime past(QDate(2001, 1, 1), QTime(0, 0));
-  for (const QString& f : TExitMaintenance::PackedTables()) {
+  for (const QString& f : kPacked) {
     QFile file(inst_.dataDir() + '/' + f);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
@@ -154,7 +166,7 @@ TEST_F(ExitMaintenanceTest, AMasterHeldByAnotherProgramIsReportedTheOthersArePac
   EXPECT_EQ(view_.errors[1], QStringLiteral("DB最適化処理でエラーが発生しました。\nバックアップ処理をせずに終了します。"));
   EXPECT_EQ(view_.plains, QStringList());
   EXPECT_EQ(modified(inst_.dataDir() + QStringLiteral("/M_患者情報.db")), past);
-  for (const QString& f : TExitMaintenance::PackedTables().mid(1))
+  for (const QString& f : kPacked.mid(1))
     EXPECT_GT(modified(inst_.dataDir() + '/' + f), past) << test::str(f) << " was not packed";
   EXPECT_EQ(workRows(), 0);  // the work tables are emptied all the same
   EXPECT_FALSE(QFileInfo::exists(archive(kDay, "M")));
@@ -173,6 +185,11 @@ TEST_F(ExitMaintenanceTest, FailuresAreShownAndTheSequenceGoesOnOrStopsAsItShoul
       {"a work table is missing",
        [](const test::TempInstall& i) { db::Location(i.dataDir()).remove("WK_日付説明"); },
        {QStringLiteral("テーブル WK_日付説明 がありません…")}, {}, false, false, false, false},
+      // The master folder's tables are emptied before the plan folder's: a failure in the plan
+      // folder comes after the last master-folder table was emptied.
+      {"a plan-folder work table is missing",
+       [](const test::TempInstall& i) { db::Location(i.kangoDir()).remove("Template_DD"); },
+       {QStringLiteral("テーブル Template_DD がありません…")}, {}, false, false, false, true},
       {"no plan is stored",
        [](const test::TempInstall& i) {
          db::Location k(i.kangoDir());

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "common/CommonFunc.h"
 #include "common/LMKangoRizirer.h"
@@ -66,21 +67,41 @@ inline void typeInto(QWidget* w, const QString& text) {
   QApplication::sendEvent(w, &e);
 }
 
+// What onModal returns: the test fails when it goes out of scope and the window never opened,
+// so that checks inside the callback cannot be skipped without a word.
+class ExpectModal {
+ public:
+  explicit ExpectModal(std::shared_ptr<bool> seen, const char* what) : seen_(std::move(seen)), what_(what) {}
+  ExpectModal(ExpectModal&&) = default;
+  ~ExpectModal() {
+    if (seen_ && !*seen_) ADD_FAILURE() << "the modal window " << what_ << " never opened";
+  }
+
+ private:
+  std::shared_ptr<bool> seen_;
+  const char* what_;
+};
+
 // Runs fn on the next modal window of type T once it is up (it must close it).
 template <class T>
-void onModal(std::function<void(T*)> fn) {
+[[nodiscard]] ExpectModal onModal(std::function<void(T*)> fn) {
   auto* timer = new QTimer;
   auto* clock = new QElapsedTimer;
+  auto seen = std::make_shared<bool>(false);
   clock->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, fn] {
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, fn, seen] {
     auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
     if (!w && clock->elapsed() < 10000) return;
     timer->stop();
     timer->deleteLater();
     delete clock;
-    if (w) fn(w);
+    if (w) {
+      *seen = true;
+      fn(w);
+    }
   });
   timer->start(10);
+  return ExpectModal(seen, T::staticMetaObject.className());
 }
 
 }  // namespace lumera::test

@@ -233,7 +233,7 @@ TEST_F(EditorFixture, SaveNeedsAPathNameThenMakesTheNewPlanAnExistingOne) {
             "食事は全粥です");
 
   // Saved once, the plan is an existing one: the dialog offers the updater with today.
-  onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
+  const auto modal1 = onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
     EXPECT_TRUE(d->EditKoshinSha->isVisible());
     EXPECT_TRUE(d->EditKoshinBi->isVisible());
     EXPECT_EQ(d->EditKoshinBi->text(), QDate::currentDate().toString("yyyy/MM/dd"));
@@ -256,7 +256,7 @@ TEST_F(EditorFixture, UpdateDialogStoresDatesCreatorAndUpdater) {
                                                 {"入院日", QDate(2026, 4, 1)},
                                                 {"退院日", QDate(2026, 4, 20)}});
   ASSERT_EQ(open("1", "0000101", t), 0);
-  onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
+  const auto modal2 = onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
     EXPECT_TRUE(d->DTPNyuinBI->isChecked());
     EXPECT_EQ(d->DTPNyuinBI->date(), QDate(2026, 4, 1));
     EXPECT_FALSE(d->DTPTaiinYoteiBi->isChecked());
@@ -278,7 +278,7 @@ TEST_F(EditorFixture, UpdateDialogStoresDatesCreatorAndUpdater) {
   EXPECT_EQ(h->Text("作成者名"), "作成 者");
   EXPECT_EQ(editor->ChangeCount(), 1);
 
-  onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
+  const auto modal3 = onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
     EXPECT_FALSE(d->DTPTaiinBi->isChecked());
     EXPECT_EQ(d->DTPTaiinBi->date(), QDate::currentDate());
     d->BitBtnCancel->click();
@@ -287,7 +287,7 @@ TEST_F(EditorFixture, UpdateDialogStoresDatesCreatorAndUpdater) {
 
   // A new plan: the creator is typed, the updater is neither shown nor written.
   ASSERT_EQ(open("0", "0000102"), 0);
-  onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
+  const auto modal4 = onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
     EXPECT_FALSE(d->EditKoshinSha->isVisible());
     EXPECT_FALSE(d->LabelKoshinBi->isVisible());
     EXPECT_FALSE(d->EditSakuseiSha->isReadOnly());

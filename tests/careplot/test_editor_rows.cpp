@@ -197,6 +197,8 @@ TEST_P(ColumnShift, EveryRowAndTheHeaderSlideByOneDay) {
       EXPECT_EQ(rows()->Value(r, PlanCol::Day(d, PlanCol::GamenMeisho)).toString(),
                 s ? QStringLiteral("名%1-%2").arg(r).arg(s) : QString())
           << "row " << r << " day " << d;
+      EXPECT_EQ(rows()->Value(r, PlanCol::Day(d, PlanCol::KanjaMuke)).toString(),
+                s ? QStringLiteral("患%1-%2").arg(r).arg(s) : QString());
       EXPECT_EQ(rows()->Value(r, PlanCol::Day(d, PlanCol::ShokuinMuke)).toString(),
                 s ? QStringLiteral("職%1-%2").arg(r).arg(s) : QString());
       EXPECT_EQ(rows()->Value(r, PlanCol::Day(d, PlanCol::GazoNo)).toString(),
@@ -206,6 +208,7 @@ TEST_P(ColumnShift, EveryRowAndTheHeaderSlideByOneDay) {
     const QDate date = editor->Header()->Date(dayField("日付", d));
     EXPECT_EQ(date, s && s != 12 ? dateOf(s) : QDate()) << "date of day " << d;
     EXPECT_EQ(editor->Header()->Text(dayField("日付説明", d)), s ? QStringLiteral("説明%1").arg(s) : QString());
+    EXPECT_EQ(editor->Header()->Text(dayField("患者向メモ", d)), s ? QStringLiteral("患メ%1").arg(s) : QString());
     EXPECT_EQ(editor->Header()->Text(dayField("職員向メモ", d)), s ? QStringLiteral("職メ%1").arg(s) : QString());
   }
   // The shown week shows the moved header at once.

@@ -92,7 +92,7 @@ TEST_F(ListWindowFixture, NewPlanForThePatientChosenInThePatientProgram) {
   ASSERT_EQ(shownTables(), QStringList{other});
 
   bool editorSeen = false;
-  onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
+  const auto modal1 = onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
     editorSeen = true;
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(e->PlanMode(), "0");
@@ -142,7 +142,7 @@ TEST_F(ListWindowFixture, CopyGoesToTheChosenPatient) {
   test::EnvVar patient("LUMERA_TEST_PATIENT", "0000102");
   const QString source = test::storePlan("0000101", {{"説明", "人工膝関節置換術"}});
   showWindow();
-  onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
+  const auto modal2 = onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
     EXPECT_EQ(e->PlanMode(), "2");
     EXPECT_EQ(e->KouNO->text(), "0000102");
     EXPECT_EQ(e->DBEditSetsumei->text(), "人工膝関節置換術");
@@ -161,7 +161,7 @@ TEST_F(ListWindowFixture, OpeningAPlanAndDeletingItInTheEditor) {
   const QString b = test::storePlan("0000102", {{"説明", "b 消す"}});
   showWindow();
   window->DBGrid1->setCurrentIndex(window->ListModel()->index(1, 0));
-  onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
+  const auto modal3 = onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
     EXPECT_EQ(e->PlanMode(), "1");
     EXPECT_EQ(e->DBEditSetsumei->text(), "b 消す");
     e->BitBtnDel->click();
@@ -265,7 +265,7 @@ TEST_F(ListWindowFixture, PrintPreviewAndOutputDialogOpenOverTheWindow) {
   // The preview: a maximised window of its own over the list window, closed here.
   window->PrintOutput.destination = report::Destination::Preview;
   bool previewSeen = false;
-  onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* p) {
+  const auto modal4 = onModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* p) {
     previewSeen = true;
     EXPECT_TRUE(QApplication::topLevelWidgets().contains(p));
     EXPECT_TRUE(p->isWindow());
@@ -280,7 +280,7 @@ TEST_F(ListWindowFixture, PrintPreviewAndOutputDialogOpenOverTheWindow) {
   // By default the output dialog asks first; cancelling it is no error.
   window->PrintOutput = report::Output{};
   bool askSeen = false;
-  onModal<report::OutputOptionsDialog>([&](report::OutputOptionsDialog* d) {
+  const auto modal5 = onModal<report::OutputOptionsDialog>([&](report::OutputOptionsDialog* d) {
     askSeen = true;
     EXPECT_EQ(d->parentWidget(), window.get());
     EXPECT_EQ(d->windowTitle(), "Output Options");

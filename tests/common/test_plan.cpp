@@ -121,7 +121,7 @@ TEST_F(PlanFixture, SaveStoresOnlyWhatHoldsSomethingAndLoadRebuildsTheWideForm) 
   x("INSERT INTO WK_看護計画 (行, 項目１, ProtectInput, 職員向28) VALUES (2, '処置', 1, '28日目')");
   x("INSERT INTO WK_看護計画 (行, 項目１, 画面名称5, 画像番号5) VALUES (1, '検査', '', 'missing.bmp')");
   x("UPDATE WK_HEAD_看護計画 SET 説明 = '胆摘', 入院日 = ?, 日付2 = ?, 日付説明9 = '手術日', 職員向メモ28 = 'メモ', "
-    "日付説明4 = ''",
+    "患者向メモ15 = 'お知らせ', 日付説明4 = ''",
     {QDate(2026, 12, 1), QDate(2026, 12, 2)});
   ASSERT_EQ(kk->SetWKKKtoOrg(), 0) << kk->ErrMsg.toStdString();
   EXPECT_EQ(kk->PlanMode(), "1");
@@ -129,8 +129,8 @@ TEST_F(PlanFixture, SaveStoresOnlyWhatHoldsSomethingAndLoadRebuildsTheWideForm) 
 
   db::Connection s(kango);
   EXPECT_EQ(s.query("SELECT 説明 FROM D_0001001_1_H").value(0, 0).toString(), "胆摘");
-  // Days: only date, only explanation, only memo are stored; an empty text alone is not.
-  EXPECT_EQ(s.query("SELECT 日番号 FROM D_0001001_1_D").data, (QList<QVariantList>{{2LL}, {9LL}, {28LL}}));
+  // Days: only date, only explanation, only one memo are stored; an empty text alone is not.
+  EXPECT_EQ(s.query("SELECT 日番号 FROM D_0001001_1_D").data, (QList<QVariantList>{{2LL}, {9LL}, {15LL}, {28LL}}));
   const Rows r = s.query("SELECT 行, 項目１, ProtectInput FROM D_0001001_1_R");
   ASSERT_EQ(r.size(), 4);
   const QStringList items = {"観察", "検査", "食事", "処置"};
@@ -156,10 +156,11 @@ TEST_F(PlanFixture, SaveStoresOnlyWhatHoldsSomethingAndLoadRebuildsTheWideForm) 
   EXPECT_FALSE(kk->HasPicture("../KangoData/Template_DH.db"));  // pictures come from the image folder only
   EXPECT_EQ(w.value(2, "患者向1").toString(), "全粥です");
   EXPECT_EQ(w.value(3, "職員向28").toString(), "28日目");
-  const Rows h = q("SELECT 日付2, 日付説明9, 職員向メモ28, 入院日, 更新日, 更新者名 FROM WK_HEAD_看護計画");
+  const Rows h = q("SELECT 日付2, 日付説明9, 職員向メモ28, 患者向メモ15, 入院日, 更新日, 更新者名 FROM WK_HEAD_看護計画");
   EXPECT_EQ(h.value(0, "日付2").toDate(), QDate(2026, 12, 2));
   EXPECT_EQ(h.value(0, "日付説明9").toString(), "手術日");
   EXPECT_EQ(h.value(0, "職員向メモ28").toString(), "メモ");
+  EXPECT_EQ(h.value(0, "患者向メモ15").toString(), "お知らせ");
   EXPECT_EQ(h.value(0, "更新日").toDate(), QDate::currentDate());
   EXPECT_TRUE(h.value(0, "更新者名").isNull());
 

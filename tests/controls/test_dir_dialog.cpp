@@ -93,6 +93,12 @@ TEST_F(DirDialog, SelectingASubfolderChoosesIt) {
 }
 
 TEST_F(DirDialog, CancelKeepsThePreviousChoice) {
+  // The working folder may be gone (each dialog leaves the program folder current, and a
+  // program folder can vanish): the dialog must work all the same.
+  {
+    QTemporaryDir gone;
+    QDir::setCurrent(gone.path());
+  }
   Seen seen;
   ASSERT_TRUE(run(dd, &seen, [&](QFileDialog* dlg) {
     dlg->setDirectory(target);
