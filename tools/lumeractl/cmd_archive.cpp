@@ -7,20 +7,22 @@
 #include "lumera/ExitMaintenance.h"
 #include "platform/lha/lha.h"
 #include "tools/lumeractl/commands.h"
+#include "tools/lumeractl/options.h"
 
 using namespace lumera;
 using lumeractl::err;
 using lumeractl::out;
-using lumeractl::usage;
 
 namespace {
 
 int archivePack(const QStringList& args) {
-  if (args.size() < 2) return usage();
-  const QString archive = args[0];
+  lumeractl::Options o(QStringLiteral("archive"));
+  o.arg(QStringLiteral("ARCHIVE")).moreArgs(QStringLiteral("FILE"), 1);
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  const QString archive = o.arg(0);
   QString folder;
   QStringList names;
-  for (const QString& f : args.mid(1)) {
+  for (const QString& f : o.args().mid(1)) {
     const QFileInfo fi(f);
     // Members are stored by bare file name, so they come from one folder.
     if (folder.isEmpty()) folder = fi.absolutePath();
@@ -41,11 +43,12 @@ int archivePack(const QStringList& args) {
 }
 
 int archiveList(const QStringList& args) {
-  if (args.size() != 1) return usage();
+  lumeractl::Options o(QStringLiteral("archive"));
+  if (const int rc = o.arg(QStringLiteral("ARCHIVE")).parse(args); rc >= 0) return rc;
   QList<lha::ArchiveMember> members;
-  const int n = lha::ListArchive(args[0], &members);
+  const int n = lha::ListArchive(o.arg(0), &members);
   if (n != 0) {
-    err() << "エラー: 書庫を読めません: " << ArchiverNumberText(n, args[0]) << '\n';
+    err() << "エラー: 書庫を読めません: " << ArchiverNumberText(n, o.arg(0)) << '\n';
     return 1;
   }
   for (const auto& m : members) {
@@ -57,23 +60,23 @@ int archiveList(const QStringList& args) {
 }
 
 int archiveExtract(const QStringList& args) {
-  if (args.size() != 2) return usage();
+  lumeractl::Options o(QStringLiteral("archive"));
+  if (const int rc = o.arg(QStringLiteral("ARCHIVE")).arg(QStringLiteral("DIR")).parse(args); rc >= 0) return rc;
   QString detail;
-  const int n = lha::ExtractArchive(args[0], args[1], &detail);
+  const int n = lha::ExtractArchive(o.arg(0), o.arg(1), &detail);
   if (n != 0) {
     err() << "エラー: 書庫を展開できません: " << ArchiverNumberText(n, detail) << '\n';
     return 1;
   }
-  out() << args[1] << " に展開しました\n";
+  out() << o.arg(1) << " に展開しました\n";
   return 0;
 }
 
 int cmdArchive(const QStringList& args) {
-  const QString sub = args.value(0);
-  if (sub == QLatin1String("pack")) return archivePack(args.mid(1));
-  if (sub == QLatin1String("list")) return archiveList(args.mid(1));
-  if (sub == QLatin1String("extract")) return archiveExtract(args.mid(1));
-  return usage();
+  return lumeractl::runSubcommand(QStringLiteral("archive"), args,
+                                  {{QStringLiteral("pack"), archivePack},
+                                   {QStringLiteral("list"), archiveList},
+                                   {QStringLiteral("extract"), archiveExtract}});
 }
 
 // The messages the launcher would show in boxes, as lines on stderr.
@@ -85,7 +88,7 @@ class TerminalView : public TExitMaintenanceView {
 };
 
 int cmdAutobackup(const QStringList& args) {
-  if (!args.isEmpty()) return usage();
+  if (const int rc = lumeractl::Options(QStringLiteral("autobackup")).parse(args); rc >= 0) return rc;
   TerminalView view;
   TExitMaintenance maintenance(view);
   const bool ok = maintenance.Run();
