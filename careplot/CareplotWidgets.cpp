@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QTextCursor>
 
-#include "common/CommonFuncWrap.h"
 #include "platform/text/sjis.h"
+#include "platform/ui/fonts.h"
 
 namespace lumera::careplot {
 
@@ -230,14 +230,14 @@ void TPictureButton::paintEvent(QPaintEvent*) {
 // ---- fonts and colours ------------------------------------------------------------------------
 
 QFont ProportionalFont() {
-  InstallFontSubstitutions();
+  ui::InstallFontSubstitutions();
   QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
   f.setPointSize(9);
   return f;
 }
 
 QFont FixedFont() {
-  InstallFontSubstitutions();
+  ui::InstallFontSubstitutions();
   QFont f(QStringLiteral("ＭＳ ゴシック"));
   f.setPointSize(9);
   return f;

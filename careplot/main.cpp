@@ -5,7 +5,7 @@
 #include "careplot/CareplotWidgets.h"
 #include "careplot/dadaM.h"
 #include "careplot/menu.h"
-#include "common/CommonFuncWrap.h"
+#include "platform/ui/fonts.h"
 #include "common/LaunchProtocol.h"
 #include "platform/sys/instance.h"
 #include "platform/ui/translations.h"
@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
-  lumera::InstallFontSubstitutions();
+  lumera::ui::InstallFontSubstitutions();
   lumera::SetApplicationTitle(lumera::TProgram::Careplot);
   QApplication::setFont(lumera::careplot::ProportionalFont());
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/careplot/careplot.png")));

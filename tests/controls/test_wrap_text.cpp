@@ -68,7 +68,7 @@ TEST(WrapText, BoxIsPreparedInTheFixedPitchFontAndSizedPerLineLength) {
 }
 
 TEST(WrapText, FontSubstitutesNameTheInstalledFonts) {
-  lumera::InstallFontSubstitutions();
+  lumera::ui::InstallFontSubstitutions();
   EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ ゴシック"))).family(), QStringLiteral("IPAGothic"));
   EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ Ｐゴシック"))).family(), QStringLiteral("IPAPGothic"));
 }
