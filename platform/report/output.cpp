@@ -162,17 +162,38 @@ int toPreview(const Project& pr, const QString& name, const Data& data, QPrinter
 
 }  // namespace
 
+namespace {
+
+// Qt's print dialog has no option for the copies and duplex choices: its own group boxes are
+// hidden by their names, again whenever the dialog is shown (showing it refreshes its widgets).
+class HideCopiesAndDuplex : public QObject {
+ public:
+  using QObject::QObject;
+  static void apply(QWidget* dlg) {
+    if (QWidget* copies = dlg->findChild<QWidget*>(QStringLiteral("copies"))) {
+      copies->setEnabled(false);
+      if (QWidget* group = copies->parentWidget(); group && group != dlg) group->hide();
+    }
+    if (QWidget* duplex = dlg->findChild<QWidget*>(QStringLiteral("duplex"))) {
+      duplex->setEnabled(false);
+      duplex->hide();
+    }
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show && watched->isWidgetType()) apply(static_cast<QWidget*>(watched));
+    return false;
+  }
+};
+
+}  // namespace
+
 void LimitPrintDialog(QPrintDialog& dlg, bool copiesAndDuplex) {
   dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
   dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, copiesAndDuplex);
   if (copiesAndDuplex) return;
-  // Qt has no option for these: its dialog's own controls are hidden by their names.
-  for (const char* name : {"copies", "copiesLabel", "collate", "reverse", "duplex", "noDuplex", "duplexLong", "duplexShort"})
-    for (QWidget* w : dlg.findChildren<QWidget*>(QLatin1String(name))) {
-      w->setEnabled(false);
-      w->hide();
-    }
+  dlg.installEventFilter(new HideCopiesAndDuplex(&dlg));
+  HideCopiesAndDuplex::apply(&dlg);
 }
 
 OutputOptionsDialog::OutputOptionsDialog(QPrinter* printer, const Output& out, QWidget* parent)

@@ -21,6 +21,8 @@ class OutputOptionsDialog : public QDialog {
   Destination destination() const;
   // The PDF file chosen (".pdf" added when the name has no extension).
   QString fileName() const;
+  // Whether its printer setup offers copies, collation and duplex.
+  bool offersCopiesAndDuplex() const { return copiesAndDuplex_; }
 
  private:
   QPrinter* printer_;

@@ -109,7 +109,8 @@ TEST_F(ListWindowFixture, NewPlanForThePatientChosenInThePatientProgram) {
   EXPECT_EQ(bin.markerLines(), QStringList{"rosterly|SEL"});
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(window->isEnabled());
-  EXPECT_EQ(shownTables(), (QStringList{"D_0000101_1_H", other}));  // ordered by path name
+  // Ordered by path name as Shift-JIS orders it: 既存 (きぞん) before 大腸 (だいちょう).
+  EXPECT_EQ(shownTables(), (QStringList{other, "D_0000101_1_H"}));
   EXPECT_EQ(selectedTable(), "D_0000101_1_H");
 }
 

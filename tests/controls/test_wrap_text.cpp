@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "common/CommonFuncWrap.h"
+#include "platform/ui/fonts.h"
 
 using lumera::WrapText;
 

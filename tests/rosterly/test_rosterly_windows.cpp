@@ -277,10 +277,11 @@ TEST_F(RosterlyWindows, SexIsChosenShownAndStored) {
     if (c.choose >= 0) in.DBComboSeibetsu->setCurrentIndex(c.choose);
     in.BitBtnUpdate->click();
     const QVariant sex = patientRow(conn_, c.cd).value(0, "性別");
-    if (c.stored.isNull())
+    if (c.stored.isNull()) {
       EXPECT_TRUE(sex.isNull()) << c.cd << c.shown << str(sex.toString());
-    else
+    } else {
       EXPECT_EQ(str(sex.toString()), str(c.stored.toString())) << c.cd << c.shown;
+    }
   }
 
   // A new patient: typed kana in any mode ends half-width, as the master holds it.

@@ -17,7 +17,7 @@ namespace {
 
 int archivePack(const QStringList& args) {
   lumeractl::Options o(QStringLiteral("archive"));
-  o.arg(QStringLiteral("ARCHIVE")).moreArgs(QStringLiteral("FILE"), 1);
+  o.positional(QStringLiteral("ARCHIVE")).morePositionals(QStringLiteral("FILE"), 1);
   if (const int rc = o.parse(args); rc >= 0) return rc;
   const QString archive = o.arg(0);
   QString folder;
@@ -44,7 +44,7 @@ int archivePack(const QStringList& args) {
 
 int archiveList(const QStringList& args) {
   lumeractl::Options o(QStringLiteral("archive"));
-  if (const int rc = o.arg(QStringLiteral("ARCHIVE")).parse(args); rc >= 0) return rc;
+  if (const int rc = o.positional(QStringLiteral("ARCHIVE")).parse(args); rc >= 0) return rc;
   QList<lha::ArchiveMember> members;
   const int n = lha::ListArchive(o.arg(0), &members);
   if (n != 0) {
@@ -61,7 +61,7 @@ int archiveList(const QStringList& args) {
 
 int archiveExtract(const QStringList& args) {
   lumeractl::Options o(QStringLiteral("archive"));
-  if (const int rc = o.arg(QStringLiteral("ARCHIVE")).arg(QStringLiteral("DIR")).parse(args); rc >= 0) return rc;
+  if (const int rc = o.positional(QStringLiteral("ARCHIVE")).positional(QStringLiteral("DIR")).parse(args); rc >= 0) return rc;
   QString detail;
   const int n = lha::ExtractArchive(o.arg(0), o.arg(1), &detail);
   if (n != 0) {

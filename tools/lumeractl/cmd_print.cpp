@@ -26,7 +26,7 @@ const QString kCommand = QStringLiteral("print");
 // The patient list in the order the patient program would show it.
 int printPatients(const QStringList& args) {
   lumeractl::Options o(kCommand);
-  o.value(QStringLiteral("--order"), QStringLiteral("kana|number")).requiredValue(QStringLiteral("--pdf"), QStringLiteral("FILE"));
+  o.option(QStringLiteral("--order"), QStringLiteral("kana|number")).requiredOption(QStringLiteral("--pdf"), QStringLiteral("FILE"));
   if (const int rc = o.parse(args); rc >= 0) return rc;
   const QString order = o.value(QStringLiteral("--order"), QStringLiteral("kana")), pdf = o.value(QStringLiteral("--pdf"));
   if (order != QLatin1String("kana") && order != QLatin1String("number"))
@@ -50,7 +50,7 @@ int printPatients(const QStringList& args) {
 // The plan list as the plan program prints it: the same search, the same condition text.
 int printPlans(const QStringList& args) {
   lumeractl::Options o(kCommand);
-  o.value(QStringLiteral("--search"), QStringLiteral("FIELD=KEY")).requiredValue(QStringLiteral("--pdf"), QStringLiteral("FILE"));
+  o.option(QStringLiteral("--search"), QStringLiteral("FIELD=KEY")).requiredOption(QStringLiteral("--pdf"), QStringLiteral("FILE"));
   if (const int rc = o.parse(args); rc >= 0) return rc;
   const bool searched = o.isSet(QStringLiteral("--search"));
   const QString search = o.value(QStringLiteral("--search")), pdf = o.value(QStringLiteral("--pdf"));
@@ -122,9 +122,9 @@ QString planId(const QString& given) {
 
 int printPlan(const QStringList& args) {
   lumeractl::Options o(kCommand);
-  o.arg(QStringLiteral("ID"))
-      .requiredValue(QStringLiteral("--form"), QStringLiteral("A4|A4S|B4|staff"))
-      .requiredValue(QStringLiteral("--pdf"), QStringLiteral("FILE"));
+  o.positional(QStringLiteral("ID"))
+      .requiredOption(QStringLiteral("--form"), QStringLiteral("A4|A4S|B4|staff"))
+      .requiredOption(QStringLiteral("--pdf"), QStringLiteral("FILE"));
   if (const int rc = o.parse(args); rc >= 0) return rc;
   const QString form = o.value(QStringLiteral("--form")), pdf = o.value(QStringLiteral("--pdf"));
   static const QStringList forms = {QStringLiteral("A4"), QStringLiteral("A4S"), QStringLiteral("B4"), QStringLiteral("staff")};

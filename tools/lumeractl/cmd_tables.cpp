@@ -18,7 +18,7 @@ namespace {
 
 int cmdInit(const QStringList& args) {
   lumeractl::Options o(QStringLiteral("init"));
-  o.flag(QStringLiteral("--demo")).flag(QStringLiteral("--switch")).optionalArg(QStringLiteral("ROOT"));
+  o.flag(QStringLiteral("--demo")).flag(QStringLiteral("--switch")).optionalPositional(QStringLiteral("ROOT"));
   if (const int rc = o.parse(args); rc >= 0) return rc;
   const bool demo = o.isSet(QStringLiteral("--demo"));
   const QString root = o.args().isEmpty() ? DefaultInstallRoot() : o.arg(0);
@@ -53,7 +53,7 @@ QStringList sortedTables(const db::Location& loc) {
 
 int cmdTables(const QStringList& args) {
   lumeractl::Options o(QStringLiteral("tables"));
-  if (const int rc = o.arg(QStringLiteral("ALIAS")).parse(args); rc >= 0) return rc;
+  if (const int rc = o.positional(QStringLiteral("ALIAS")).parse(args); rc >= 0) return rc;
   const db::Location loc = AliasLocation(o.arg(0));
   db::Connection c(loc);
   for (const QString& t : sortedTables(loc)) {

@@ -15,30 +15,30 @@ Options& Options::flag(const QString& name) {
   return *this;
 }
 
-Options& Options::value(const QString& name, const QString& meta) {
+Options& Options::option(const QString& name, const QString& meta) {
   specs_ << Spec{name, meta, true, false};
   return *this;
 }
 
-Options& Options::requiredValue(const QString& name, const QString& meta) {
+Options& Options::requiredOption(const QString& name, const QString& meta) {
   specs_ << Spec{name, meta, true, true};
   return *this;
 }
 
-Options& Options::arg(const QString& meta) {
+Options& Options::positional(const QString& meta) {
   argMetas_ << meta;
   ++requiredArgs_;
   if (maxArgs_ >= 0) ++maxArgs_;
   return *this;
 }
 
-Options& Options::optionalArg(const QString& meta) {
+Options& Options::optionalPositional(const QString& meta) {
   argMetas_ << meta;
   if (maxArgs_ >= 0) ++maxArgs_;
   return *this;
 }
 
-Options& Options::moreArgs(const QString& meta, int min) {
+Options& Options::morePositionals(const QString& meta, int min) {
   moreMeta_ = meta;
   for (int i = 0; i < min; ++i) argMetas_ << meta;
   requiredArgs_ += min;

@@ -6,7 +6,7 @@
 // folder whose name begins with "-" can still be given.
 //
 //   lumeractl::Options o(QStringLiteral("init"));
-//   o.flag(QStringLiteral("--demo")).optionalArg(QStringLiteral("ROOT"));
+//   o.flag(QStringLiteral("--demo")).optionalPositional(QStringLiteral("ROOT"));
 //   if (const int rc = o.parse(args); rc >= 0) return rc;
 //   const bool demo = o.isSet(QStringLiteral("--demo"));
 #include <QList>
@@ -25,13 +25,13 @@ class Options {
   explicit Options(QString command);
 
   Options& flag(const QString& name);
-  Options& value(const QString& name, const QString& meta);
+  Options& option(const QString& name, const QString& meta);
   // A value option the command cannot do without; its absence is named in the message.
-  Options& requiredValue(const QString& name, const QString& meta);
-  Options& arg(const QString& meta);
-  Options& optionalArg(const QString& meta);
+  Options& requiredOption(const QString& name, const QString& meta);
+  Options& positional(const QString& meta);
+  Options& optionalPositional(const QString& meta);
   // Any further arguments, at least min of them.
-  Options& moreArgs(const QString& meta, int min = 0);
+  Options& morePositionals(const QString& meta, int min = 0);
 
   // -1 when the command goes on; else the exit code to return at once (0 after the help,
   // 2 after a message about the command line).
