@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -81,6 +82,43 @@ TEST_F(DemoPrint, EveryFormOfBothDemoPlans) {
     }
     // The compact form holds as much on no more paper.
     EXPECT_LE(pages["A4S"], pages["A4"]);
+  }
+}
+
+TEST_F(DemoPrint, CellTextsKeepClearOfTheCellBorderAndWholeLinesStayWhole) {
+  const struct {
+    const char* name;
+    int (TLMCKKPrint::*print)();
+    const char *page, *cell, *firstLine;  // the first line of the first day's 観察 cell
+  } forms[] = {{"A4", &TLMCKKPrint::PrintKanjaA4, "Kanja_A4.MainPage", "KanjaMuke1", "体温・脈拍・血圧を"},
+               {"A4S", &TLMCKKPrint::PrintKanjaA4Small, "Kanja_A4.MainPage", "KanjaMuke1", "体温・脈拍・血圧を測り"},
+               {"B4", &TLMCKKPrint::PrintKanjaB4, "Kanja_B4.MainPage", "KanjaMuke1", "体温・脈拍・血圧を測り"},
+               {"staff", &TLMCKKPrint::PrintShokuin, "Shokuin.MainPage", "ShokuinMuke1", "□VS測定"}};
+  TLMKK kk;
+  ASSERT_EQ(kk.OpenOrgtoWKKK("0001001_1"), 0) << kk.ErrMsg.toStdString();
+  static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.name);
+    TLMCKKPrint p;
+    p.Output = report::Output{report::Destination::Pdf, out.filePath(QString("pad_%1.pdf").arg(f.name)), nullptr};
+    ASSERT_EQ((p.*f.print)(), 0) << p.ErrMsg.toStdString();
+    // Where the first day's cell begins on the page, in points.
+    report::Project layout;
+    ASSERT_EQ(layout.Open(p.ProjectFile), 0);
+    const QString page = QString::fromUtf8(f.page);
+    const double cellLeft =
+        72 * (layout.FindReport(page.section('.', 0, 0))->pages.first().marginLeft + layout.FindComponent(page, f.cell)->left);
+    double textLeft = -1;
+    const QString boxes = test::pdfText(p.Output.pdfFile, {"-bbox", "-f", "1", "-l", "1"});
+    for (auto m = word.globalMatch(boxes); m.hasNext();) {
+      const auto w = m.next();
+      if (w.captured(2) == QString::fromUtf8(f.firstLine)) {
+        textLeft = w.captured(1).toDouble();
+        break;
+      }
+    }
+    ASSERT_GE(textLeft, 0) << "the line was broken:\n" << boxes.toStdString();
+    EXPECT_GE(textLeft - cellLeft, 0.05 * 72);
   }
 }
 
