@@ -217,7 +217,7 @@ OutputOptionsDialog::OutputOptionsDialog(QPrinter* printer, const Output& out, Q
   fileName_ = new QLineEdit(box);
   fileName_->setObjectName(QStringLiteral("EditFileName"));
   // Wide enough to read a path to a document folder.
-  fileName_->setMinimumWidth(fileName_->fontMetrics().averageCharWidth() * 56);
+  fileName_->setMinimumWidth(fileName_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 64);
   fileRow->addWidget(fileName_, 1);
   auto* browse = new QPushButton(QStringLiteral("参照..."), box);
   fileRow->addWidget(browse);
