@@ -44,7 +44,7 @@ namespace {
 void printUsage(QTextStream& s) {
   s << "usage:\n";
   for (const Entry& e : commands()) s << "  " << e.usage << '\n';
-  s << "  lumeractl COMMAND --help           the help of one command\n";
+  s << "  lumeractl COMMAND --help         the help of one command\n";
   s.flush();
 }
 }  // namespace
