@@ -8,11 +8,13 @@
 #include "platform/ui/fonts.h"
 #include "common/LaunchProtocol.h"
 #include "platform/sys/instance.h"
+#include "platform/ui/inputmethod.h"
 #include "platform/ui/translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
+  lumera::ui::InstallInputMethodGuard();
   lumera::ui::InstallFontSubstitutions();
   lumera::SetApplicationTitle(lumera::TProgram::Careplot);
   QApplication::setFont(lumera::careplot::ProportionalFont());

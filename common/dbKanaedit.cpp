@@ -23,7 +23,20 @@ bool TDBKanaedit::isHalfWidthKatakana(const QString& s) {
 void TDBKanaedit::inputMethodEvent(QInputMethodEvent* e) {
   inInputMethodEvent_ = true;
   const QString preedit = e->preeditString();
-  const QString commit = text::toHalfWidthKatakana(e->commitString());
+  QString raw = e->commitString();
+  if (!echo_.isEmpty() && preedit.isEmpty()) {
+    // Told to drop a composition it had shown, ibus commits it instead (after an empty update):
+    // that text is here already.
+    if (raw == echo_) {
+      raw.clear();
+      echo_.clear();
+    } else if (!raw.isEmpty()) {
+      echo_.clear();
+    }
+  } else {
+    echo_.clear();
+  }
+  const QString commit = text::toHalfWidthKatakana(raw);
   if (!isHalfWidthKatakana(preedit)) {
     if (commit == e->commitString()) {
       QLineEdit::inputMethodEvent(e);
@@ -35,13 +48,15 @@ void TDBKanaedit::inputMethodEvent(QInputMethodEvent* e) {
     inInputMethodEvent_ = false;
     return;
   }
-  // A half-width composition is taken as typed, after what the event commits itself. The input
-  // method is then told to drop its composition. Asking it to commit instead makes some input
-  // methods (ibus) send their previous composition again, which would land in front of the text.
+  // A half-width composition is taken as typed, after what the event commits itself, and the
+  // input method is told to drop it. Asking it to commit instead makes ibus send the
+  // composition twice (Qt's plugin sends it, and ibus again after the reset), the second time
+  // in front of the next syllable.
   QInputMethodEvent taken(QString(), {});
   taken.setCommitString(commit + preedit, e->replacementStart(), e->replacementLength());
   QLineEdit::inputMethodEvent(&taken);
   inInputMethodEvent_ = false;
+  echo_ = preedit;
   QGuiApplication::inputMethod()->reset();
 }
 

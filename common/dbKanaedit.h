@@ -25,6 +25,9 @@ class TDBKanaedit : public QLineEdit {
   void convertEdited();
 
   bool inInputMethodEvent_ = false;
+  // A composition this edit took at once, which the input method may still send as committed
+  // text once it has been told to drop it.
+  QString echo_;
 };
 
 }  // namespace lumera

@@ -21,6 +21,7 @@
 #include "common/dbKanaedit.h"
 #include "platform/text/sjis.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/fields.h"
 #include "rosterly/RosterArt.h"
 #include "rosterly/Wareki.h"
 
@@ -134,7 +135,7 @@ void TFormKanjaInput::buildWindow() {
   const int em = fontMetrics().horizontalAdvance(QStringLiteral("患"));
   DBEditKanjaCD = new QLineEdit(card);
   DBEditKanjaCD->setObjectName(QStringLiteral("DBEditKanjaCD"));
-  DBEditKanjaCD->setAttribute(Qt::WA_InputMethodEnabled, false);
+  ui::MakeAsciiField(DBEditKanjaCD);
   DBEditKanjaCD->setFixedWidth(em * 8);
   limitBytes(DBEditKanjaCD, 10);
 
@@ -172,7 +173,7 @@ void TFormKanjaInput::buildWindow() {
   auto dateBox = [&](const QString& name) {
     auto* e = new QLineEdit(card);
     e->setObjectName(name);
-    e->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui::MakeAsciiField(e);
     e->setAlignment(Qt::AlignCenter);
     e->setFixedWidth(em * 3);
     limitBytes(e, 2);

@@ -51,7 +51,7 @@ QString toHalfWidthKatakana(const QString& s) {
     char16_t c = ch.unicode();
     if (isHiragana(c)) c = char16_t(c + 0x60);
     if (c >= 0xFF01 && c <= 0xFF5E) {
-      out += QChar(char16_t(c - 0xFEE0));  // full-width ASCII
+      out += fullWidthToAscii(QString(QChar(c)));
       continue;
     }
     const auto it = forms.constFind(c);
@@ -59,6 +59,16 @@ QString toHalfWidthKatakana(const QString& s) {
       out += *it;
     else
       out += QChar(c);
+  }
+  return out;
+}
+
+QString fullWidthToAscii(const QString& s) {
+  QString out = s;
+  for (QChar& ch : out) {
+    const char16_t c = ch.unicode();
+    if (c >= 0xFF01 && c <= 0xFF5E) ch = QChar(char16_t(c - 0xFEE0));
+    else if (c == 0x3000) ch = QLatin1Char(' ');
   }
   return out;
 }

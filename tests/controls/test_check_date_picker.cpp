@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
+#include <QClipboard>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "platform/ui/CheckDatePicker.h"
+#include "platform/ui/fields.h"
 
 using lumera::ui::CheckDatePicker;
 
@@ -81,4 +85,19 @@ TEST(CheckDatePicker, ShowsTheGivenFormat) {
   // The zero date of the data can be shown.
   p.setValue(QDate(1899, 12, 30));
   EXPECT_EQ(p.value(), QDate(1899, 12, 30));
+}
+
+TEST(CheckDatePicker, TakesNoInputMethodAndReadsPastedFullWidthDigits) {
+  CheckDatePicker p;
+  p.show();
+  EXPECT_FALSE(lumera::ui::TakesInputMethod(p.dateEdit()));
+  auto* line = p.dateEdit()->findChild<QLineEdit*>();
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(lumera::ui::TakesInputMethod(line));
+  p.dateEdit()->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("２０２６/０３/０５"));
+  line->selectAll();
+  line->paste();
+  EXPECT_EQ(p.date(), QDate(2026, 3, 5)) << line->text().toStdString();
+  EXPECT_TRUE(p.isChecked());
 }

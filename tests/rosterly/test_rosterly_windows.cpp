@@ -22,6 +22,7 @@
 #include "common/dbgridSC.h"
 #include "platform/report/output_dialog.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/fields.h"
 #include "rosterly/KanjaInp.h"
 #include "rosterly/LM_KanjaList.h"
 #include "rosterly/MainKanjaMaintenance.h"
@@ -301,6 +302,26 @@ TEST_F(RosterlyWindows, SexIsChosenShownAndStored) {
   ASSERT_EQ(r.size(), 1) << str(dialogs_.texts().join('|'));
   EXPECT_EQ(str(r.value(0, "性別").toString()), "女");
   EXPECT_EQ(str(r.value(0, "カナ氏名").toString()), "ｽｽﾞｷ ﾊﾅｺ");
+}
+
+TEST_F(RosterlyWindows, NumberAndDateBoxesTakeNoInputMethodAndPastedFullWidthDigitsBecomeAscii) {
+  for (const QString& cd : {QString(), QStringLiteral("0001001")}) {  // new, and modify
+    TFormKanjaInput in(nullptr, cd);
+    showActive(in);
+    for (QLineEdit* e : {in.DBEditKanjaCD, in.nen, in.tuki, in.hi}) {
+      EXPECT_FALSE(e->testAttribute(Qt::WA_InputMethodEnabled)) << str(e->objectName());
+      EXPECT_FALSE(ui::TakesInputMethod(e)) << str(e->objectName());
+    }
+    // The names take it.
+    for (QLineEdit* e : {static_cast<QLineEdit*>(in.DBEditKana), in.DBEditShimei, in.DBEditDoctor, in.DBEditNurse})
+      EXPECT_TRUE(ui::TakesInputMethod(e)) << str(e->objectName());
+  }
+  TFormKanjaInput in(nullptr);
+  showActive(in);
+  in.DBEditKanjaCD->insert(QStringLiteral("０００２００２"));  // as a paste inserts it
+  in.nen->insert(QStringLiteral("０７"));
+  EXPECT_EQ(str(in.DBEditKanjaCD->text()), "0002002");
+  EXPECT_EQ(str(in.nen->text()), "07");
 }
 
 TEST_F(RosterlyWindows, DeleteAsksFirstAndRemovesOnlyThatPatient) {
