@@ -13,6 +13,7 @@
 
 #include "common/CommonFuncWrap.h"
 #include "platform/text/sjis.h"
+#include "platform/ui/fonts.h"
 
 namespace lumera::careplot {
 
@@ -235,14 +236,14 @@ void TPictureButton::paintEvent(QPaintEvent*) {
 // ---- fonts and colours ------------------------------------------------------------------------
 
 QFont ProportionalFont() {
-  InstallFontSubstitutions();
+  ui::InstallFontSubstitutions();
   QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
   f.setPointSize(9);
   return f;
 }
 
 QFont FixedFont() {
-  InstallFontSubstitutions();
+  ui::InstallFontSubstitutions();
   QFont f(QStringLiteral("ＭＳ ゴシック"));
   f.setPointSize(9);
   return f;

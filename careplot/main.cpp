@@ -5,15 +5,17 @@
 #include "careplot/CareplotWidgets.h"
 #include "careplot/dadaM.h"
 #include "careplot/menu.h"
-#include "common/CommonFuncWrap.h"
+#include "platform/ui/fonts.h"
 #include "common/LaunchProtocol.h"
 #include "platform/sys/instance.h"
+#include "platform/ui/inputmethod.h"
 #include "platform/ui/translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
-  lumera::InstallFontSubstitutions();
+  lumera::ui::InstallInputMethodGuard();
+  lumera::ui::InstallFontSubstitutions();
   lumera::SetApplicationTitle(lumera::TProgram::Careplot);
   QApplication::setFont(lumera::careplot::ProportionalFont());
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/careplot/careplot.png")));

@@ -245,6 +245,10 @@ void Tmenu_form::RefreshList() {
       return;
     }
     showList();
+    if (list_->KanjaErrMsg != kanjaErrShown_) {
+      kanjaErrShown_ = list_->KanjaErrMsg;
+      if (!kanjaErrShown_.isEmpty()) Dialogs::error(this, kanjaErrShown_);
+    }
   } catch (const std::exception& e) {
     Dialogs::error(this, QStringLiteral("例外発生：") + exceptionText(e));
   }

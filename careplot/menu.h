@@ -81,6 +81,9 @@ class Tmenu_form : public QWidget {
   TC_DB* masters_;
   std::unique_ptr<TLMKKList> list_;
   TPlanListModel* model_ = nullptr;
+  // The patient master's failure last shown: the list is rebuilt after every plan opened, and
+  // the same failure is told once.
+  QString kanjaErrShown_;
 };
 
 }  // namespace lumera

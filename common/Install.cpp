@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPainter>
 
+#include "common/CommonFunc.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/LMKangoRizirer.h"
@@ -214,7 +215,47 @@ void addDemo(const QString& root, QStringList* log) {
 
 }
 
+// Masters a ward fills (work, print and template tables hold nothing to keep) or any plan.
+bool holdsData(const QString& folder, bool plans) {
+  const db::Location loc(folder);
+  try {
+    if (plans) {
+      for (const QString& t : loc.tablesWithPrefix(QStringLiteral("D_")))
+        if (IsHeaderTable(t)) return true;
+      return false;
+    }
+    db::Connection c(loc);
+    for (const db::TableDef& d : Schemas::MasterLocationTables()) {
+      if (!d.name.startsWith(QLatin1String("M_")) && !d.name.startsWith(QLatin1String("D_")) &&
+          !d.name.startsWith(QLatin1String("S_")))
+        continue;
+      if (loc.exists(d.name) && !isEmptyTable(c, d.name)) return true;
+    }
+    return false;
+  } catch (const db::Error&) {
+    return true;  // a table that cannot be read may well hold data
+  }
+}
+
 }  // namespace
+
+QString OtherInstallationWithData(const QString& Root) {
+  const QString root = QDir::cleanPath(QDir(Root).absolutePath());
+  const struct {
+    QString alias, folder;
+    bool plans;
+  } aliases[] = {{ConstDef::kAliasLumera, QStringLiteral("Data"), false},
+                 {ConstDef::kAliasKango, QStringLiteral("KangoData"), true}};
+  for (const auto& a : aliases) {
+    QString path, err;
+    if (GetAliasPath(a.alias, path, err) != 0 || path.isEmpty()) continue;
+    const QFileInfo fi(QDir::cleanPath(path));
+    if (fi.absoluteFilePath() == root + QLatin1Char('/') + a.folder || !fi.isDir()) continue;
+    if (!holdsData(fi.absoluteFilePath(), a.plans)) continue;
+    return fi.fileName() == a.folder ? fi.absolutePath() : fi.absoluteFilePath();
+  }
+  return {};
+}
 
 QString DefaultInstallRoot() {
   const QString env = qEnvironmentVariable("LUMERA_HOME");

@@ -12,4 +12,9 @@ QString DefaultInstallRoot();
 // 0 on success, -1 with ErrMsg. Log receives one line per thing created.
 int CreateInstallation(const QString& Root, bool Demo, QString* ErrMsg, QStringList* Log = nullptr);
 
+// The folder of the installation that LUMERA or LUMERA_KANGO points at when that is not Root and
+// it holds data (patients, items, date explanations, hospital information or plans): creating
+// Root would turn every program away from that data. "" otherwise.
+QString OtherInstallationWithData(const QString& Root);
+
 }  // namespace lumera

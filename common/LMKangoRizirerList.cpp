@@ -78,7 +78,7 @@ QString TLMKKList::SelectStatement() const {
   QString sql = QStringLiteral("SELECT * FROM ") + q(kList);
   if (!searchKey_.isEmpty()) sql += QStringLiteral(" WHERE instr(%1, ?) > 0").arg(q(searchField_));
   // Rows of the same path name keep the order of the build (sorted table names).
-  return sql + QStringLiteral(" ORDER BY \"Path\", rowid");
+  return sql + QStringLiteral(" ORDER BY \"Path\" COLLATE CP932, rowid");
 }
 
 void TLMKKList::openSelect() {
@@ -104,7 +104,15 @@ int TLMKKList::MakeList(const QString& AliasName) {
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 
-    const QHash<QString, QString> kanja = patientNames();
+    // A plan whose patient is not found lists without a name; so do all of them when the master
+    // itself cannot be read, and the list says once why.
+    QHash<QString, QString> kanja;
+    KanjaErrMsg.clear();
+    try {
+      kanja = patientNames();
+    } catch (const db::Error& e) {
+      KanjaErrMsg = QStringLiteral("患者マスタを読めないため、患者名を表示できません：") + e.message();
+    }
     db::Connection& list = kango();
     // The headers are read through a connection of their own: the list's transaction keeps its
     // table attached, and the headers come and go one by one beside it.

@@ -23,6 +23,7 @@ class TLMKKList {
 
   // Rebuilds the list from the header tables of the location an alias points at, then re-reads
   // the shown list with its current search. An alias that does not exist gives an empty list.
+  // A patient master that cannot be read leaves the names empty and says why in KanjaErrMsg.
   int MakeList(const QString& AliasName);
   // The live plans (LUMERA_KANGO).
   int MakeListKango();
@@ -71,6 +72,9 @@ class TLMKKList {
   QString SearchKey() const { return searchKey_; }
 
   QString ErrMsg;
+  // Why the last build could not read the patient master; its plans were listed with empty
+  // patient names. "" when the names were read.
+  QString KanjaErrMsg;
 
  private:
   db::Connection& kango();

@@ -24,6 +24,7 @@ int TLMCKanja::LoadKanja(const QString& KanjaCD) {
   editMode_ = QStringLiteral("1");
   shimei_.clear();
   kana_.clear();
+  seibetsu_.reset();
   kanjaCD_ = KanjaCD;
   buffer_.clear();
   try {
@@ -49,6 +50,7 @@ int TLMCKanja::NewKanja() {
   kanjaCD_.clear();
   shimei_.clear();
   kana_.clear();
+  seibetsu_.reset();
   buffer_.clear();
   try {
     conn_->exec(QStringLiteral("DELETE FROM \"wkM_患者情報2\""));
@@ -72,7 +74,7 @@ int TLMCKanja::SaveKanja() {
   }
   try {
     db::Transaction tx(*conn_);
-    QVariant sex;  // not edited by the programs: kept as it was
+    QVariant sex;  // kept as it was unless it was set
     if (editMode_ != QLatin1String("1")) {
       const db::Rows r = conn_->query(QStringLiteral("SELECT 1 FROM \"M_患者情報\" WHERE \"患者番号\" = ?"), {kanjaCD_});
       if (!r.isEmpty()) {
@@ -84,6 +86,7 @@ int TLMCKanja::SaveKanja() {
       if (!r.isEmpty()) sex = r.value(0, 0);
       conn_->exec(QStringLiteral("DELETE FROM \"M_患者情報\" WHERE \"患者番号\" = ?"), {kanjaCD_});
     }
+    if (seibetsu_) sex = seibetsu_->isEmpty() ? QVariant() : QVariant(*seibetsu_);
     conn_->exec(QStringLiteral("INSERT INTO \"M_患者情報\" (\"患者番号\", \"氏名\", \"カナ氏名\", \"性別\", \"生年月日\", "
                                "\"担当医師\", \"担当看護師\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {kanjaCD_, shimei_, kana_, sex, birth, doctor_, nurse_});

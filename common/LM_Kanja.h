@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 #include "platform/db/db.h"
 
@@ -27,6 +28,8 @@ class TLMCKanja {
   void SetBirthDay(const QString& v) { birthDay_ = v; }
   void SetDoctor(const QString& v) { doctor_ = v; }
   void SetNurse(const QString& v) { nurse_ = v; }
+  // 性別 ("男", "女", or "" for not set). Unless it is set, a save keeps what the row held.
+  void SetSeibetsu(const QString& v) { seibetsu_ = v; }
   QString GetKanjaCD() const { return kanjaCD_; }
   int SaveKanja();
   int DeleteKanja();
@@ -48,6 +51,7 @@ class TLMCKanja {
   std::unique_ptr<db::Connection> conn_;
   QString editMode_ = QStringLiteral("0");
   QString kanjaCD_, shimei_, kana_, birthDay_, doctor_, nurse_;
+  std::optional<QString> seibetsu_;
   QVariantMap buffer_;
   QVariantMap found_;
 };

@@ -4,9 +4,14 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 
+#include "platform/text/kana.h"
+
 namespace lumera {
 
-TDBKanaedit::TDBKanaedit(QWidget* parent) : QLineEdit(parent) {}
+TDBKanaedit::TDBKanaedit(QWidget* parent) : QLineEdit(parent) {
+  // Connected before any owner's handler, so that a byte limit sees the converted text.
+  connect(this, &QLineEdit::textEdited, this, &TDBKanaedit::convertEdited);
+}
 
 bool TDBKanaedit::isHalfWidthKatakana(const QString& s) {
   if (s.isEmpty()) return false;
@@ -16,34 +21,54 @@ bool TDBKanaedit::isHalfWidthKatakana(const QString& s) {
 }
 
 void TDBKanaedit::inputMethodEvent(QInputMethodEvent* e) {
-  if (committing_) {
-    // The input method answering our commit request with the composition as committed text.
-    if (!e->commitString().isEmpty()) imCommitted_ = true;
-    QLineEdit::inputMethodEvent(e);
-    return;
-  }
+  inInputMethodEvent_ = true;
   const QString preedit = e->preeditString();
+  QString raw = e->commitString();
+  if (!echo_.isEmpty() && preedit.isEmpty()) {
+    // Told to drop a composition it had shown, ibus commits it instead (after an empty update):
+    // that text is here already.
+    if (raw == echo_) {
+      raw.clear();
+      echo_.clear();
+    } else if (!raw.isEmpty()) {
+      echo_.clear();
+    }
+  } else {
+    echo_.clear();
+  }
+  const QString commit = text::toHalfWidthKatakana(raw);
   if (!isHalfWidthKatakana(preedit)) {
-    QLineEdit::inputMethodEvent(e);
+    if (commit == e->commitString()) {
+      QLineEdit::inputMethodEvent(e);
+    } else {
+      QInputMethodEvent converted(preedit, e->attributes());
+      converted.setCommitString(commit, e->replacementStart(), e->replacementLength());
+      QLineEdit::inputMethodEvent(&converted);
+    }
+    inInputMethodEvent_ = false;
     return;
   }
-  // What the event commits itself comes first, without the composition.
-  QInputMethodEvent head(QString(), {});
-  head.setCommitString(e->commitString(), e->replacementStart(), e->replacementLength());
-  QLineEdit::inputMethodEvent(&head);
+  // A half-width composition is taken as typed, after what the event commits itself, and the
+  // input method is told to drop it. Asking it to commit instead makes ibus send the
+  // composition twice (Qt's plugin sends it, and ibus again after the reset), the second time
+  // in front of the next syllable.
+  QInputMethodEvent taken(QString(), {});
+  taken.setCommitString(commit + preedit, e->replacementStart(), e->replacementLength());
+  QLineEdit::inputMethodEvent(&taken);
+  inInputMethodEvent_ = false;
+  echo_ = preedit;
+  QGuiApplication::inputMethod()->reset();
+}
 
-  // Ask the input method to commit its composition, so its own state is cleared too. A real
-  // input method answers at once with a commit event; without one (or when it does not
-  // answer) the composition is committed here.
-  committing_ = true;
-  imCommitted_ = false;
-  QGuiApplication::inputMethod()->commit();
-  committing_ = false;
-  if (!imCommitted_) {
-    QInputMethodEvent tail(QString(), {});
-    tail.setCommitString(preedit);
-    QLineEdit::inputMethodEvent(&tail);
-  }
+// Pasted or dropped text; what the input method commits is converted on its way in.
+void TDBKanaedit::convertEdited() {
+  if (inInputMethodEvent_) return;
+  const QString t = text();
+  const QString converted = text::toHalfWidthKatakana(t);
+  if (converted == t) return;
+  const int cursor = int(text::toHalfWidthKatakana(t.left(cursorPosition())).size());
+  setText(converted);
+  setCursorPosition(cursor);
 }
 
 }  // namespace lumera

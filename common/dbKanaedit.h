@@ -1,5 +1,5 @@
 #pragma once
-// Line edit in which half-width katakana is committed as it is typed.
+// Line edit for kana names, which the patient master holds in half-width katakana.
 #include <QLineEdit>
 
 namespace lumera {
@@ -7,6 +7,8 @@ namespace lumera {
 // With the input method set to half-width katakana, every typed syllable arrives as a
 // composition the user would otherwise have to confirm. This edit confirms it at once; a
 // composition holding anything else (kanji conversion, full-width kana) is left to the user.
+// Whatever the input method's mode, the text ends in half-width katakana: hiragana and
+// full-width katakana are converted as they are committed, pasted or dropped.
 class TDBKanaedit : public QLineEdit {
   Q_OBJECT
  public:
@@ -20,8 +22,12 @@ class TDBKanaedit : public QLineEdit {
   void inputMethodEvent(QInputMethodEvent* e) override;
 
  private:
-  bool committing_ = false;
-  bool imCommitted_ = false;
+  void convertEdited();
+
+  bool inInputMethodEvent_ = false;
+  // A composition this edit took at once, which the input method may still send as committed
+  // text once it has been told to drop it.
+  QString echo_;
 };
 
 }  // namespace lumera

@@ -7,11 +7,13 @@
 #include "lumera/MenuWidgets.h"
 #include "lumera/menu.h"
 #include "platform/sys/instance.h"
+#include "platform/ui/inputmethod.h"
 #include "platform/ui/translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
+  lumera::ui::InstallInputMethodGuard();
   // A program that has just started the launcher on its way out may still be closing.
   QThread::msleep(1000);
 

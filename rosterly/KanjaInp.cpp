@@ -1,6 +1,7 @@
 #include "rosterly/KanjaInp.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include "common/dbKanaedit.h"
 #include "platform/text/sjis.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/fields.h"
 #include "rosterly/RosterArt.h"
 #include "rosterly/Wareki.h"
 
@@ -49,7 +51,9 @@ void limitBytes(QLineEdit* e, int maxBytes) {
   QObject::connect(e, &QLineEdit::textChanged, e, [good, maxBytes](const QString& t) {
     if (text::sjisLength(t) <= maxBytes) *good = t;
   });
-  QObject::connect(e, &QLineEdit::textEdited, e, [e, good, maxBytes](const QString& t) {
+  QObject::connect(e, &QLineEdit::textEdited, e, [e, good, maxBytes] {
+    // The text as it stands: an edit may have converted what was typed before this runs.
+    const QString t = e->text();
     if (text::sjisLength(t) <= maxBytes) return;
     const QString old = *good;
     int prefix = 0;
@@ -131,7 +135,7 @@ void TFormKanjaInput::buildWindow() {
   const int em = fontMetrics().horizontalAdvance(QStringLiteral("患"));
   DBEditKanjaCD = new QLineEdit(card);
   DBEditKanjaCD->setObjectName(QStringLiteral("DBEditKanjaCD"));
-  DBEditKanjaCD->setAttribute(Qt::WA_InputMethodEnabled, false);
+  ui::MakeAsciiField(DBEditKanjaCD);
   DBEditKanjaCD->setFixedWidth(em * 8);
   limitBytes(DBEditKanjaCD, 10);
 
@@ -142,6 +146,10 @@ void TFormKanjaInput::buildWindow() {
   DBEditShimei = new QLineEdit(card);
   DBEditShimei->setObjectName(QStringLiteral("DBEditShimei"));
   limitBytes(DBEditShimei, 50);
+
+  DBComboSeibetsu = new QComboBox(card);
+  DBComboSeibetsu->setObjectName(QStringLiteral("DBComboSeibetsu"));
+  fillSeibetsu(QString());
 
   // Era, year, month and day.
   RadioGroup1 = new QGroupBox(card);
@@ -165,7 +173,7 @@ void TFormKanjaInput::buildWindow() {
   auto dateBox = [&](const QString& name) {
     auto* e = new QLineEdit(card);
     e->setObjectName(name);
-    e->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui::MakeAsciiField(e);
     e->setAlignment(Qt::AlignCenter);
     e->setFixedWidth(em * 3);
     limitBytes(e, 2);
@@ -211,6 +219,8 @@ void TFormKanjaInput::buildWindow() {
   grid->addWidget(DBEditKana, row++, 1);
   grid->addWidget(fieldLabel(QStringLiteral("氏名"), card), row, 0);
   grid->addWidget(DBEditShimei, row++, 1);
+  grid->addWidget(fieldLabel(QStringLiteral("性別"), card), row, 0);
+  grid->addWidget(DBComboSeibetsu, row++, 1, Qt::AlignLeft);
   auto* birthLabel = fieldLabel(QStringLiteral("生年月日"), card);
   grid->addWidget(birthLabel, row, 0);
   grid->addLayout(birthRow, row++, 1);
@@ -258,7 +268,8 @@ void TFormKanjaInput::buildWindow() {
 
   setTabOrder(DBEditKanjaCD, DBEditKana);
   setTabOrder(DBEditKana, DBEditShimei);
-  setTabOrder(DBEditShimei, EraButton(0));
+  setTabOrder(DBEditShimei, DBComboSeibetsu);
+  setTabOrder(DBComboSeibetsu, EraButton(0));
   setTabOrder(EraButton(eras.size() - 1), nen);
   setTabOrder(nen, tuki);
   setTabOrder(tuki, hi);
@@ -325,6 +336,7 @@ void TFormKanjaInput::FormShow() {
         DBEditShimei->setText(b.value(QStringLiteral("氏名")).toString());
         DBEditDoctor->setText(b.value(QStringLiteral("担当医師")).toString());
         DBEditNurse->setText(b.value(QStringLiteral("担当看護師")).toString());
+        fillSeibetsu(b.value(QStringLiteral("性別")).toString());
         const QVariant birth = b.value(QStringLiteral("生年月日"));
         fillBirthDay(db::IsDateSet(birth) ? birth.toDate().toString(QStringLiteral("yyyy/MM/dd")) : QString());
       }
@@ -358,6 +370,16 @@ void TFormKanjaInput::fillBirthDay(const QString& text) {
   nen->setText(QStringLiteral("%1").arg(wareki::EraYearOf(d), 2, 10, QLatin1Char('0')));
   tuki->setText(QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')));
   hi->setText(QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')));
+}
+
+void TFormKanjaInput::fillSeibetsu(const QString& value) {
+  DBComboSeibetsu->clear();
+  DBComboSeibetsu->addItem(QStringLiteral("未設定"), QString());
+  DBComboSeibetsu->addItem(QStringLiteral("男"), QStringLiteral("男"));
+  DBComboSeibetsu->addItem(QStringLiteral("女"), QStringLiteral("女"));
+  // A value written in another form (by hand, or by an older program) is shown and kept as it is.
+  if (!value.isEmpty() && DBComboSeibetsu->findData(value) < 0) DBComboSeibetsu->addItem(value, value);
+  DBComboSeibetsu->setCurrentIndex(value.isEmpty() ? 0 : DBComboSeibetsu->findData(value));
 }
 
 void TFormKanjaInput::nenExit() {
@@ -411,6 +433,7 @@ void TFormKanjaInput::BitBtnUpdateClick() {
     kanja_->SetBirthDay(DBEditBirthDay->text());
     kanja_->SetDoctor(DBEditDoctor->text());
     kanja_->SetNurse(DBEditNurse->text());
+    kanja_->SetSeibetsu(DBComboSeibetsu->currentData().toString());
     if (kanja_->SaveKanja() != 0) {
       Dialogs::error(this, QStringLiteral("更新エラー：") + kanja_->ErrMsg);
       return;

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,8 @@ class TFormKanjaInput : public QDialog {
   QLineEdit* DBEditKanjaCD = nullptr;
   TDBKanaedit* DBEditKana = nullptr;
   QLineEdit* DBEditShimei = nullptr;
+  // 性別: "未設定", "男", "女" (and a value of another form that the row already held).
+  QComboBox* DBComboSeibetsu = nullptr;
   QGroupBox* RadioGroup1 = nullptr;
   QLineEdit* nen = nullptr;
   QLineEdit* tuki = nullptr;
@@ -73,6 +76,7 @@ class TFormKanjaInput : public QDialog {
  private:
   void buildWindow();
   void fillBirthDay(const QString& text);
+  void fillSeibetsu(const QString& value);
   bool fail(const QString& message, QWidget* focus, bool birthday);
 
   std::unique_ptr<TLMCKanja> kanja_;

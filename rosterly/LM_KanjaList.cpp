@@ -21,10 +21,12 @@ QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Ch
 }  // namespace
 
 // Patients that share a kana name keep one order between reloads: by number among themselves.
+// Kana names are ordered by reading, whether a row holds them half-width, in hiragana or in
+// full-width katakana.
 const QString TLMCKanjaList::Q_KanjaListByNO =
     QStringLiteral("SELECT * FROM \"wkM_患者情報\" ORDER BY \"患者番号\"");
 const QString TLMCKanjaList::Q_KanjaListByKana =
-    QStringLiteral("SELECT * FROM \"wkM_患者情報\" ORDER BY \"カナ氏名\", \"患者番号\"");
+    QStringLiteral("SELECT * FROM \"wkM_患者情報\" ORDER BY \"カナ氏名\" COLLATE KANA, \"患者番号\"");
 
 // ---- TKanjaListModel ----
 

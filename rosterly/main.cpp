@@ -5,11 +5,13 @@
 #include "platform/sys/instance.h"
 #include "rosterly/MainKanjaMaintenance.h"
 #include "rosterly/RosterArt.h"
+#include "platform/ui/inputmethod.h"
 #include "platform/ui/translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
+  lumera::ui::InstallInputMethodGuard();
   QApplication::setFont(lumera::roster::windowFont());
   lumera::TK_main window(app.arguments());
   if (!lumera::TakeApplicationIdentity(lumera::TProgram::Rosterly, &window)) {

@@ -388,8 +388,9 @@ int TLMCKKPrint::AdjustA4SmallLayout(report::Project& p) {
     comp(QStringLiteral("DataView1TitleBand"))->height -= 0.06;
     fontAndTop("DataTextByoinName", 0.03);
     fontAndTop("DataTextTel", 0.03);
-    fontAndTop("DataTextTelNaisen", 0.06);
-    fontAndTop("TextTelNaisen", 0.06);
+    // The extension sits on the line of the telephone number it belongs to.
+    fontAndTop("DataTextTelNaisen", 0.03);
+    fontAndTop("TextTelNaisen", 0.03);
     comp(QStringLiteral("DataView1Region"))->height += 0.06;
     return 0;
   } catch (const report::Error& e) {
@@ -411,7 +412,10 @@ int TLMCKKPrint::execute(const QString& Report, Kind kind, report::Project* adju
   } catch (const db::Error& e) {
     return fail(e.message());
   }
-  if (p.Execute(Report, data, Output) != 0) return fail(p.ErrMsg);
+  // A plan form is printed as one single-sided copy, whoever set the output up.
+  report::Output out = Output;
+  out.copiesAndDuplex = false;
+  if (p.Execute(Report, data, out) != 0) return fail(p.ErrMsg);
   return 0;
 }
 

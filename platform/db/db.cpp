@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "platform/db/lock.h"
+#include "platform/text/collate.h"
 #include "platform/text/sjis.h"
 
 namespace lumera::db {
@@ -287,6 +288,13 @@ sqlite3* openDb(const QString& path, bool readOnly = false, bool create = false)
                              nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(db, kGuardFn, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, lenGuardFn,
                              nullptr, nullptr, nullptr);
+  // Japanese texts are listed in the order users of the original saw (platform/text/collate.h).
+  sqlite3_create_collation_v2(db, text::kCp932Collation, SQLITE_UTF8, nullptr,
+                              [](void*, int na, const void* a, int nb, const void* b) { return text::compareCp932Utf8(a, na, b, nb); },
+                              nullptr);
+  sqlite3_create_collation_v2(db, text::kKanaCollation, SQLITE_UTF8, nullptr,
+                              [](void*, int na, const void* a, int nb, const void* b) { return text::compareKanaUtf8(a, na, b, nb); },
+                              nullptr);
   return db;
 }
 

@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -27,6 +28,7 @@
 
 #include "platform/report/output_dialog.h"
 #include "platform/report/report.h"
+#include "platform/ui/dialogs.h"
 
 namespace lumera::report {
 
@@ -101,6 +103,20 @@ int toPdf(const Project& pr, const QString& name, const Data& data, const QStrin
   return 0;
 }
 
+// The printer's own dialog as a report allows it; plan forms print one single-sided copy, so
+// their dialog hides the copies and the duplex choices and the printer is set to that.
+int askPrinter(QPrinter& printer, const Output& out, QWidget* parent) {
+  QPrintDialog dlg(&printer, parent);
+  LimitPrintDialog(dlg, out.copiesAndDuplex);
+  const int rc = dlg.exec();
+  if (!out.copiesAndDuplex) {
+    printer.setCopyCount(1);
+    printer.setCollateCopies(false);
+    printer.setDuplex(QPrinter::DuplexNone);
+  }
+  return rc;
+}
+
 int toPrinter(const Project& pr, const QString& name, const Data& data, QPrinter& printer, QWidget* parent) {
   StatusWindow status(parent, QStringLiteral("Printing page %p"));
   pr.Render(name, data, &printer, [&](int p) { status.page(p); });
@@ -146,7 +162,42 @@ int toPreview(const Project& pr, const QString& name, const Data& data, QPrinter
 
 }  // namespace
 
-OutputOptionsDialog::OutputOptionsDialog(QPrinter* printer, QWidget* parent) : QDialog(parent), printer_(printer) {
+namespace {
+
+// Qt's print dialog has no option for the copies and duplex choices: its own group boxes are
+// hidden by their names, again whenever the dialog is shown (showing it refreshes its widgets).
+class HideCopiesAndDuplex : public QObject {
+ public:
+  using QObject::QObject;
+  static void apply(QWidget* dlg) {
+    if (QWidget* copies = dlg->findChild<QWidget*>(QStringLiteral("copies"))) {
+      copies->setEnabled(false);
+      if (QWidget* group = copies->parentWidget(); group && group != dlg) group->hide();
+    }
+    if (QWidget* duplex = dlg->findChild<QWidget*>(QStringLiteral("duplex"))) {
+      duplex->setEnabled(false);
+      duplex->hide();
+    }
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show && watched->isWidgetType()) apply(static_cast<QWidget*>(watched));
+    return false;
+  }
+};
+
+}  // namespace
+
+void LimitPrintDialog(QPrintDialog& dlg, bool copiesAndDuplex) {
+  dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
+  dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, copiesAndDuplex);
+  if (copiesAndDuplex) return;
+  dlg.installEventFilter(new HideCopiesAndDuplex(&dlg));
+  HideCopiesAndDuplex::apply(&dlg);
+}
+
+OutputOptionsDialog::OutputOptionsDialog(QPrinter* printer, const Output& out, QWidget* parent)
+    : QDialog(parent), printer_(printer), copiesAndDuplex_(out.copiesAndDuplex) {
   setWindowTitle(QStringLiteral("Output Options"));
   setObjectName(QStringLiteral("OutputOptions"));
   auto* lay = new QVBoxLayout(this);
@@ -165,6 +216,8 @@ OutputOptionsDialog::OutputOptionsDialog(QPrinter* printer, QWidget* parent) : Q
   fileRow->addWidget(file_);
   fileName_ = new QLineEdit(box);
   fileName_->setObjectName(QStringLiteral("EditFileName"));
+  // Wide enough to read a path to a document folder.
+  fileName_->setMinimumWidth(fileName_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 64);
   fileRow->addWidget(fileName_, 1);
   auto* browse = new QPushButton(QStringLiteral("参照..."), box);
   fileRow->addWidget(browse);
@@ -194,11 +247,9 @@ OutputOptionsDialog::OutputOptionsDialog(QPrinter* printer, QWidget* parent) : Q
     if (!f.isEmpty()) fileName_->setText(f);
   });
   connect(setup, &QPushButton::clicked, this, [this] {
-    QPrintDialog dlg(printer_, this);
-    dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dlg.exec() == QDialog::Accepted) printerButton_->setChecked(true);
+    Output limits;
+    limits.copiesAndDuplex = copiesAndDuplex_;
+    if (askPrinter(*printer_, limits, this) == QDialog::Accepted) printerButton_->setChecked(true);
   });
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     if (file_->isChecked() && fileName_->text().trimmed().isEmpty()) {
@@ -234,14 +285,25 @@ int Project::Execute(const QString& ReportName, const Data& data, const Output& 
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer, *r);
     if (dest == Destination::Ask) {
-      OutputOptionsDialog dlg(&printer, out.parent);
+      OutputOptionsDialog dlg(&printer, out, out.parent);
       if (dlg.exec() != QDialog::Accepted) return 0;
       dest = dlg.destination();
       file = dlg.fileName();
       preparePrinter(printer, *r);
+      if (!out.copiesAndDuplex) {
+        // preparePrinter keeps what the printer setup chose; the plan forms still print once.
+        printer.setCopyCount(1);
+        printer.setDuplex(QPrinter::DuplexNone);
+      }
       if (dest == Destination::Pdf) {
-        StatusWindow status(out.parent, QStringLiteral("Generating page %p"));
-        return toPdf(*this, ReportName, data, file, &status);
+        {
+          StatusWindow status(out.parent, QStringLiteral("Generating page %p"));
+          toPdf(*this, ReportName, data, file, &status);
+        }
+        // Nothing on the screen shows a file being written: the user is told where it went.
+        ui::Dialogs::information(out.parent, QStringLiteral("PDFファイルに出力しました。\n") +
+                                                 QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
+        return 0;
       }
       if (dest == Destination::Printer) return toPrinter(*this, ReportName, data, printer, out.parent);
     }
@@ -249,10 +311,7 @@ int Project::Execute(const QString& ReportName, const Data& data, const Output& 
       case Destination::Pdf: return toPdf(*this, ReportName, data, file, nullptr);
       case Destination::Printer: {
         if (QPrinterInfo::availablePrinterNames().isEmpty()) throw Error(QStringLiteral("使えるプリンタがありません"));
-        QPrintDialog dlg(&printer, out.parent);
-        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-        dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
-        if (dlg.exec() != QDialog::Accepted) return 0;
+        if (askPrinter(printer, out, out.parent) != QDialog::Accepted) return 0;
         preparePrinter(printer, *r);
         return toPrinter(*this, ReportName, data, printer, out.parent);
       }

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <limits>
 
-#include "common/CommonFuncWrap.h"
+#include "platform/ui/fonts.h"
 #include "platform/report/report.h"
 
 namespace lumera::report {
@@ -68,7 +68,7 @@ class Engine {
  public:
   Engine(const Report& r, const Data& d, QPaintDevice* dev)
       : report_(r), data_(d), dev_(dev), dpiX_(dev->logicalDpiX()), dpiY_(dev->logicalDpiY()) {
-    InstallFontSubstitutions();
+    ui::InstallFontSubstitutions();
   }
 
   QList<PlacedPage> paginate();

@@ -118,6 +118,9 @@ struct Output {
   Destination destination = Destination::Ask;
   QString pdfFile;
   QWidget* parent = nullptr;
+  // The print dialog offers copies, collation and duplex (plan forms print one single-sided
+  // copy; their dialogs offer neither).
+  bool copiesAndDuplex = true;
 };
 
 // A band as placed on a page: its rows (connection → row index) and its place in the region.

@@ -8,12 +8,33 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "platform/text/kana.h"
+#include "platform/ui/fields.h"
+
 namespace lumera::ui {
+
+namespace {
+
+// Full-width digits pasted into the box are read as the digits they are.
+class AsciiDateEdit : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+  QValidator::State validate(QString& input, int& pos) const override {
+    input = text::fullWidthToAscii(input);
+    return QDateEdit::validate(input, pos);
+  }
+  void fixup(QString& input) const override {
+    input = text::fullWidthToAscii(input);
+    QDateEdit::fixup(input);
+  }
+};
+
+}  // namespace
 
 CheckDatePicker::CheckDatePicker(QWidget* parent) : QWidget(parent) {
   check_ = new QCheckBox(this);
   check_->setObjectName(QStringLiteral("check"));
-  edit_ = new QDateEdit(QDate::currentDate(), this);
+  edit_ = new AsciiDateEdit(QDate::currentDate(), this);
   edit_->setObjectName(QStringLiteral("edit"));
   edit_->setCalendarPopup(true);
   edit_->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -21,6 +42,7 @@ CheckDatePicker::CheckDatePicker(QWidget* parent) : QWidget(parent) {
   edit_->setMinimumDate(QDate(1899, 12, 30));
   edit_->calendarWidget()->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
   edit_->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+  MakeAsciiField(edit_);
 
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);

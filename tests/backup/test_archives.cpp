@@ -241,7 +241,7 @@ TEST_F(AutoBackupArchives, LumeractlPacksListsAndExtractsAndFailsLoudly) {
       {{"archive", "list", tmp.path() + "/cut.lzh"}, 1, QStringLiteral("エラー: 書庫を読めません: 9（")},
       {{"archive", "extract", tmp.path() + "/cut.lzh", tmp.path() + "/cutout"}, 1, QStringLiteral("エラー: 書庫を展開できません: 9（")},
       {{"archive", "extract", tmp.path() + "/無い.lzh", tmp.path() + "/cutout"}, 1, QStringLiteral("エラー: 書庫を展開できません: 7（")},
-      {{"archive", "unpack", archive}, 2, QStringLiteral("usage:")},
+      {{"archive", "unpack", archive}, 2, QStringLiteral("エラー: archive に unpack はありません")},
   };
   for (const Case& c : cases) {
     r = lumeractl(c.args);

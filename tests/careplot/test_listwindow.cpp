@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QDate>
 #include <QLineEdit>
@@ -108,7 +109,8 @@ TEST_F(ListWindowFixture, NewPlanForThePatientChosenInThePatientProgram) {
   EXPECT_EQ(bin.markerLines(), QStringList{"rosterly|SEL"});
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(window->isEnabled());
-  EXPECT_EQ(shownTables(), (QStringList{"D_0000101_1_H", other}));  // ordered by path name
+  // Ordered by path name as Shift-JIS orders it: 既存 (きぞん) before 大腸 (だいちょう).
+  EXPECT_EQ(shownTables(), (QStringList{other, "D_0000101_1_H"}));
   EXPECT_EQ(selectedTable(), "D_0000101_1_H");
 }
 
@@ -208,6 +210,23 @@ TEST_F(ListWindowFixture, FuzzySearchAndShowAll) {
   EXPECT_FALSE(red(window->BitBtnSearch));
   EXPECT_EQ(window->EditKensakuJoken->text(), "全件");
   EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+TEST_F(ListWindowFixture, AnUnreadablePatientMasterIsToldOnceAndThePlansStillList) {
+  test::storePlan("0000101", {{"説明", "a"}});
+  test::storePlan("0000102", {{"説明", "b"}});
+  const QString master = inst.dataDir() + "/M_患者情報.db";
+  ASSERT_TRUE(QFile::remove(master));
+  ASSERT_TRUE(QDir().mkdir(master));  // a folder where the table should be: unreadable
+  showWindow();
+  ASSERT_EQ(window->ListModel()->rowCount(), 2);
+  EXPECT_EQ(window->ListModel()->Field(0, "KanjaName").toString(), "");
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_TRUE(dialogs.lastText().startsWith("患者マスタを読めないため、患者名を表示できません：")) << dialogs.lastText().toStdString();
+  // The list is built again after every plan opened; the same failure is not told again.
+  window->RefreshList();
+  EXPECT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(window->ListModel()->rowCount(), 2);
 }
 
 TEST_F(ListWindowFixture, PrintButtonPrintsTheListAsFiltered) {

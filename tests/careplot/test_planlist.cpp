@@ -90,6 +90,36 @@ TEST_F(PlanListFixture, RowTakesTheHeaderAndThePatientsName) {
   EXPECT_EQ(value(orphan, "Path").toString(), "患者なし");
 }
 
+TEST_F(PlanListFixture, AnUnreadablePatientMasterLeavesTheNamesEmptyAndSaysWhy) {
+  const QString a = test::storePlan("0000101", path("A"));
+  const QString b = test::storePlan("0000102", path("B"));
+  const QString master = inst.dataDir() + "/M_患者情報.db";
+  ASSERT_TRUE(QFile::rename(master, master + ".saved"));
+  {
+    QFile f(master);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a text file copied over the patient master by mistake, long enough to be no database");
+  }
+  ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+  EXPECT_EQ(column("TableName"), (QStringList{a, b}));
+  EXPECT_EQ(column("KanjaName"), (QStringList{"", ""}));
+  EXPECT_TRUE(list.KanjaErrMsg.contains("M_患者情報")) << list.KanjaErrMsg.toStdString();
+
+  ASSERT_TRUE(QFile::remove(master));
+  ASSERT_TRUE(QFile::rename(master + ".saved", master));
+  ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+  EXPECT_EQ(column("KanjaName"), (QStringList{"山田 花子", "小山 次郎"}));
+  EXPECT_TRUE(list.KanjaErrMsg.isEmpty());
+}
+
+TEST_F(PlanListFixture, PathNamesAreOrderedAsShiftJisOrdersThem) {
+  // The common kanji follow their reading (安 あん, 胃 い, 心 しん), hiragana comes before
+  // katakana, and both before the kanji.
+  for (const char* p : {"心臓カテーテル", "胃切除", "ひざ", "安静", "ヘルニア"}) test::storePlan("0000101", path(p));
+  ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+  EXPECT_EQ(column("Path"), (QStringList{"ひざ", "ヘルニア", "安静", "胃切除", "心臓カテーテル"}));
+}
+
 TEST_F(PlanListFixture, SearchIsASubstringMatchOfTheKeyAsWritten) {
   test::storePlan("0000101", {{"説明", "b 胃切除"}, {"作成者名", "佐々木"}, {"医師名", "中村"}});
   test::storePlan("0000102", {{"説明", "a 100%達成"}, {"医師名", "伊藤"}});

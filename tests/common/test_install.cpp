@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
+#include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/Install.h"
 #include "common/Schemas.h"
@@ -24,6 +27,26 @@ int runCtl(const QStringList& args, QString* out = nullptr) {
   p.waitForFinished(60000);
   if (out) *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+struct CtlResult {
+  int code = -1;
+  QString out, err;
+};
+// Runs lumeractl in a folder of its own, keeping its two streams apart.
+CtlResult ctl(const QStringList& args, const QString& workDir) {
+  QProcess p;
+  p.setWorkingDirectory(workDir);
+  p.start(lumeractl(), args);
+  p.waitForFinished(60000);
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString aliasPath(const QString& alias) {
+  QString path, err;
+  GetAliasPath(alias, path, err);
+  return path;
 }
 }  // namespace
 
@@ -77,4 +100,74 @@ TEST(Lumeractl, InitTablesAndCheck) {
   EXPECT_EQ(runCtl({"tables", "NO_SUCH_ALIAS"}, &out), 1);
   EXPECT_TRUE(out.contains("NO_SUCH_ALIAS")) << out.toStdString();
   EXPECT_EQ(runCtl({"bogus"}, &out), 2);
+}
+
+TEST(Lumeractl, HelpAndUnknownOptionsChangeNothing) {
+  test::TempInstall inst;
+  QTemporaryDir work;
+  const QString before = aliasPath(ConstDef::kAliasLumera);
+  const struct {
+    QStringList args;
+    int code;
+    const char* out;  // on stdout
+    const char* err;  // on stderr
+  } cases[] = {
+      {{"init", "--help"}, 0, "lumeractl init [--demo] [--switch] [ROOT]", ""},
+      {{"init", "-h"}, 0, "lumeractl init", ""},
+      {{"init", "--demo", "--help"}, 0, "lumeractl init", ""},
+      {{"print", "plan", "--help"}, 0, "lumeractl print plan ID", ""},
+      {{"archive", "-h"}, 0, "lumeractl archive pack", ""},
+      {{"--help"}, 0, "lumeractl check", ""},
+      {{"help", "tables"}, 0, "lumeractl tables ALIAS", ""},
+      {{"init", "--bogus"}, 2, "", "エラー: 不明なオプションです: --bogus"},
+      {{"init", "--demo=yes"}, 2, "", "--demo には値を付けません"},
+      {{"init", "a", "b"}, 2, "", "余分な引数があります: b"},
+      {{"tables"}, 2, "", "ALIAS を指定してください"},
+      {{"check", "--repiar"}, 2, "", "不明なオプションです: --repiar"},
+      {{"plans", "extra"}, 2, "", "余分な引数があります: extra"},
+      {{"autobackup", "--now"}, 2, "", "不明なオプションです: --now"},
+      {{"archive", "unpack"}, 2, "", "archive に unpack はありません（pack, list, extract のどれかです）"},
+      {{"print"}, 2, "", "print の後に plan, plans, patients のどれかを指定してください"},
+      {{"bogus"}, 2, "", "不明なコマンドです: bogus"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CtlResult r = ctl(c.args, work.path());
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+    if (c.code == 2) {
+      EXPECT_TRUE(r.err.contains("lumeractl")) << r.err.toStdString();  // where the help is
+    }
+  }
+  // Nothing was created where the tool ran, and the aliases still point where they did.
+  EXPECT_TRUE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+      << QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+  EXPECT_EQ(aliasPath(ConstDef::kAliasLumera), before);
+}
+
+TEST(Lumeractl, InitElsewhereLeavesAnInstallationWithDataOnlyWhenToldTo) {
+  test::TempInstall inst(true);  // demo data, the aliases point at it
+  QTemporaryDir work;
+  const QString other = work.path() + "/other";
+  CtlResult r = ctl({"init", other}, work.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(inst.root()) && r.err.contains("--switch")) << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(other));
+  EXPECT_EQ(aliasPath(ConstDef::kAliasLumera), inst.dataDir());
+
+  // Running it again on the installation the aliases point at is always fine.
+  r = ctl({"init", "--demo", inst.root()}, work.path());
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+
+  r = ctl({"init", "--switch", other}, work.path());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(aliasPath(ConstDef::kAliasLumera), other + "/Data");
+  EXPECT_EQ(aliasPath(ConstDef::kAliasKango), other + "/KangoData");
+  // The new installation holds no data yet: going back needs no --switch.
+  EXPECT_TRUE(OtherInstallationWithData(inst.root()).isEmpty());
+  r = ctl({"init", inst.root()}, work.path());
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(aliasPath(ConstDef::kAliasLumera), inst.dataDir());
+  EXPECT_EQ(OtherInstallationWithData(other), inst.root());
 }

@@ -3,12 +3,15 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QApplication>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "platform/ui/CheckDatePicker.h"
+#include "platform/ui/fields.h"
 
 using lumera::ui::CheckDatePicker;
 
@@ -100,4 +103,19 @@ TEST(CheckDatePicker, OnlyTheDateOfAnUncheckedPickerIsGreyed) {
   EXPECT_EQ(calendar->palette().color(QPalette::Inactive, QPalette::Text), normal);
   p.setChecked(true);
   EXPECT_EQ(text->palette().color(QPalette::Active, QPalette::Text), normal);
+}
+
+TEST(CheckDatePicker, TakesNoInputMethodAndReadsPastedFullWidthDigits) {
+  CheckDatePicker p;
+  p.show();
+  EXPECT_FALSE(lumera::ui::TakesInputMethod(p.dateEdit()));
+  auto* line = p.dateEdit()->findChild<QLineEdit*>();
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(lumera::ui::TakesInputMethod(line));
+  p.dateEdit()->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("２０２６/０３/０５"));
+  line->selectAll();
+  line->paste();
+  EXPECT_EQ(p.date(), QDate(2026, 3, 5)) << line->text().toStdString();
+  EXPECT_TRUE(p.isChecked());
 }

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "common/CommonFuncWrap.h"
+#include "platform/ui/fonts.h"
 
 using lumera::WrapText;
 
@@ -68,7 +69,7 @@ TEST(WrapText, BoxIsPreparedInTheFixedPitchFontAndSizedPerLineLength) {
 }
 
 TEST(WrapText, FontSubstitutesNameTheInstalledFonts) {
-  lumera::InstallFontSubstitutions();
+  lumera::ui::InstallFontSubstitutions();
   EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ ゴシック"))).family(), QStringLiteral("IPAGothic"));
   EXPECT_EQ(QFontInfo(QFont(QStringLiteral("ＭＳ Ｐゴシック"))).family(), QStringLiteral("IPAPGothic"));
 }

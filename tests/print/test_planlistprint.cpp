@@ -91,7 +91,8 @@ TEST_F(PlanListPrint, LumeractlPrintPlans) {
       {{"--search", "Ward=3", "--pdf", "ward.pdf"}, 2, "検索項目は Path, KanjaName, SakuseiSha, Doctor, Nurse", {}, {}},
       {{"--search", "膝", "--pdf", "nofield.pdf"}, 2, "検索項目は", {}, {}},
       {{"--search", "Path=  ", "--pdf", "nokey.pdf"}, 2, "検索対象キーワードを入力してください", {}, {}},
-      {{"--search", "Path=膝"}, 2, "lumeractl print plans", {}, {}},
+      {{"--search", "Path=膝"}, 2, "--pdf FILE を指定してください", {}, {}},
+      {{"--search", "Path=膝", "--search", "Path=胆", "--pdf", "twice.pdf"}, 2, "--search が二度指定されています", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -296,6 +296,10 @@ TEST(CompactLayout, ShrinksPicturesAndFontsOfThatPrintOnly) {
   EXPECT_NEAR(m->top, before.top - (bitmap - 0.32), 1e-9);
   EXPECT_NEAR(adjusted.FindComponent(page, "DataBand1")->height, band - (bitmap - 0.32), 1e-9);
   EXPECT_DOUBLE_EQ(adjusted.FindComponent(page, "TextTitle")->fontSize, 20);
+  // The telephone number and its extension stay on one line.
+  const double tel = adjusted.FindComponent(page, "DataTextTel")->top;
+  EXPECT_DOUBLE_EQ(adjusted.FindComponent(page, "TextTelNaisen")->top, tel);
+  EXPECT_DOUBLE_EQ(adjusted.FindComponent(page, "DataTextTelNaisen")->top, tel);
   // The layout file and every other project keep the full-size layout.
   report::Project again;
   ASSERT_EQ(again.Open(p.ProjectFile), 0);

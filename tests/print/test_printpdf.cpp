@@ -2,11 +2,16 @@
 // without a display and read back with poppler's tools.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 #include "careplot/print/LM_KKListPrint.h"
 #include "careplot/print/LM_KKPrint.h"
@@ -15,6 +20,8 @@
 #include "common/LM_Kanja.h"
 #include "common/Schemas.h"
 #include "common/comDir.h"
+#include "common/LMKangoRizirerList.h"
+#include "platform/report/output_dialog.h"
 #include "tests/print/printtools.h"
 #include "tests/support/testenv.h"
 
@@ -75,6 +82,43 @@ TEST_F(DemoPrint, EveryFormOfBothDemoPlans) {
     }
     // The compact form holds as much on no more paper.
     EXPECT_LE(pages["A4S"], pages["A4"]);
+  }
+}
+
+TEST_F(DemoPrint, CellTextsKeepClearOfTheCellBorderAndWholeLinesStayWhole) {
+  const struct {
+    const char* name;
+    int (TLMCKKPrint::*print)();
+    const char *page, *cell, *firstLine;  // the first line of the first day's 観察 cell
+  } forms[] = {{"A4", &TLMCKKPrint::PrintKanjaA4, "Kanja_A4.MainPage", "KanjaMuke1", "体温・脈拍・血圧を"},
+               {"A4S", &TLMCKKPrint::PrintKanjaA4Small, "Kanja_A4.MainPage", "KanjaMuke1", "体温・脈拍・血圧を測り"},
+               {"B4", &TLMCKKPrint::PrintKanjaB4, "Kanja_B4.MainPage", "KanjaMuke1", "体温・脈拍・血圧を測り"},
+               {"staff", &TLMCKKPrint::PrintShokuin, "Shokuin.MainPage", "ShokuinMuke1", "□VS測定"}};
+  TLMKK kk;
+  ASSERT_EQ(kk.OpenOrgtoWKKK("0001001_1"), 0) << kk.ErrMsg.toStdString();
+  static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.name);
+    TLMCKKPrint p;
+    p.Output = report::Output{report::Destination::Pdf, out.filePath(QString("pad_%1.pdf").arg(f.name)), nullptr};
+    ASSERT_EQ((p.*f.print)(), 0) << p.ErrMsg.toStdString();
+    // Where the first day's cell begins on the page, in points.
+    report::Project layout;
+    ASSERT_EQ(layout.Open(p.ProjectFile), 0);
+    const QString page = QString::fromUtf8(f.page);
+    const double cellLeft =
+        72 * (layout.FindReport(page.section('.', 0, 0))->pages.first().marginLeft + layout.FindComponent(page, f.cell)->left);
+    double textLeft = -1;
+    const QString boxes = test::pdfText(p.Output.pdfFile, {"-bbox", "-f", "1", "-l", "1"});
+    for (auto m = word.globalMatch(boxes); m.hasNext();) {
+      const auto w = m.next();
+      if (w.captured(2) == QString::fromUtf8(f.firstLine)) {
+        textLeft = w.captured(1).toDouble();
+        break;
+      }
+    }
+    ASSERT_GE(textLeft, 0) << "the line was broken:\n" << boxes.toStdString();
+    EXPECT_GE(textLeft - cellLeft, 0.05 * 72);
   }
 }
 
@@ -149,8 +193,14 @@ TEST_F(DemoPrint, LumeractlPrintPlan) {
   } cases[] = {
       {{"print", "plan", "0001002_1", "--form", "B4", "--pdf", out.filePath("ctl.pdf")}, 0, ""},
       {{"print", "plan", "0009999_1", "--form", "A4", "--pdf", out.filePath("none.pdf")}, 1, "看護計画 0009999_1 がありません"},
-      {{"print", "plan", "0001002_1", "--form", "A5", "--pdf", out.filePath("x.pdf")}, 2, "lumeractl print plan"},
-      {{"print", "plan", "0001002_1", "--form", "A4"}, 2, "lumeractl print plan"},
+      // The id as the plan list shows it.
+      {{"print", "plan", "D_0001002_1_H", "--form", "staff", "--pdf", out.filePath("listed.pdf")}, 0, ""},
+      {{"print", "plan", "0001002_1", "--form", "A5", "--pdf", out.filePath("x.pdf")}, 2,
+       "--form は A4（患者向け A4）, A4S（A4 小）, B4（患者向け B4）, staff（職員向け）のどれかです: A5"},
+      {{"print", "plan", "0001002_1", "--form", "A4"}, 2, "--pdf FILE を指定してください"},
+      {{"print", "plan", "0001002_1", "--pdf", out.filePath("x.pdf")}, 2, "--form A4|A4S|B4|staff を指定してください"},
+      {{"print", "plan", "../Data/M_患者情報", "--form", "A4", "--pdf", out.filePath("x.pdf")}, 2,
+       "看護計画は 0001001_1 か、一覧の表示どおり D_0001001_1_H の形で指定してください: ../Data/M_患者情報"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -164,4 +214,30 @@ TEST_F(DemoPrint, LumeractlPrintPlan) {
   EXPECT_TRUE(text.contains("人工膝関節置換術")) << text.toStdString();
   EXPECT_NEAR(test::pdfPageSize(out.filePath("ctl.pdf"), 1).width(), 1032, 1);
   EXPECT_FALSE(QFile::exists(out.filePath("none.pdf")));
+  EXPECT_FALSE(QFile::exists(out.filePath("x.pdf")));
+  EXPECT_TRUE(test::pdfText(out.filePath("listed.pdf")).contains("人工膝関節置換術"));
+}
+
+TEST_F(DemoPrint, PlanFormsAskWithoutCopiesAndDuplexTheListWithThem) {
+  TLMKK kk;
+  ASSERT_EQ(kk.OpenOrgtoWKKK("0001001_1"), 0) << kk.ErrMsg.toStdString();
+  // What the output dialog of a print offers: 1 copies and duplex, 0 not, -1 no dialog.
+  auto offered = [](const std::function<int()>& print) {
+    int seen = -1;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<report::OutputOptionsDialog*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      seen = dlg->offersCopiesAndDuplex() ? 1 : 0;
+      dlg->reject();
+    });
+    EXPECT_EQ(print(), 0);
+    return seen;
+  };
+  TLMCKKPrint p;  // its output is the dialog
+  EXPECT_EQ(offered([&] { return p.PrintKanjaA4(); }), 0);
+  EXPECT_EQ(offered([&] { return p.PrintShokuin(); }), 0);
+  TLMKKList list;
+  ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+  ASSERT_EQ(list.SetPrintInfo("全件"), 0);
+  EXPECT_EQ(offered([&] { return PrintPlanList(list, report::Output{}); }), 1);
 }

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
@@ -11,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "platform/report/output_dialog.h"
 #include "platform/report/report.h"
+#include "platform/ui/dialogs.h"
 #include "tests/print/printtools.h"
 
 using namespace lumera;
@@ -276,4 +285,51 @@ TEST_F(ReportTest, OutputDialogAndPreviewWindow) {
   EXPECT_DOUBLE_EQ(zoom, 1.0);
   EXPECT_EQ(layout.pageSize().id(), QPageSize::JisB4);
   EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+}
+
+TEST_F(ReportTest, OutputOptionsShowAPathAndTellWhereThePdfWent) {
+  report::Project p = open(R"({"reports": [{"name": "R", "pages": [{"name": "P", "paper": "A4",
+    "components": [{"type": "text", "width": 3, "height": 0.3, "text": "出力"}]}]}]})");
+  ui::ScriptedDialogs dialogs;
+  const QString pdf = dir.filePath("看護計画表_0001001_1の印刷.pdf");
+  int boxWidth = 0, pathWidth = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<report::OutputOptionsDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    auto* name = dlg->findChild<QLineEdit*>("EditFileName");
+    dlg->findChild<QRadioButton*>("RadioFile")->setChecked(true);
+    name->setText(pdf);
+    boxWidth = name->contentsRect().width();
+    // A path to a document folder as a ward PC has it.
+    pathWidth = name->fontMetrics().horizontalAdvance("/home/kango/ドキュメント/看護計画表_0001001_1.pdf");
+    dlg->findChild<QDialogButtonBox*>()->buttons().first()->click();  // OK
+  });
+  ASSERT_EQ(p.Execute("R", {}, report::Output{}), 0) << p.ErrMsg.toStdString();
+  EXPECT_GE(boxWidth, pathWidth);
+  EXPECT_TRUE(QFile::exists(pdf));
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(dialogs.shown().first().kind, ui::MsgKind::Information);
+  EXPECT_EQ(dialogs.lastText(), "PDFファイルに出力しました。\n" + pdf);
+
+  // Written without a dialog (the command-line tool), nothing is shown.
+  dialogs.clear();
+  ASSERT_EQ(p.Execute("R", {}, report::Output{report::Destination::Pdf, dir.filePath("b.pdf"), nullptr}), 0);
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(ReportTest, PrintDialogOffersCopiesAndDuplexOnlyWhereAllowed) {
+  for (const bool allowed : {true, false}) {
+    QPrinter printer;
+    QPrintDialog dlg(&printer);
+    report::LimitPrintDialog(dlg, allowed);
+    dlg.show();
+    auto* copies = dlg.findChild<QSpinBox*>("copies");
+    auto* duplex = dlg.findChild<QWidget*>("duplex");
+    ASSERT_TRUE(copies && duplex);
+    // The options pane itself opens on the user's click: what is hidden in it stays hidden.
+    EXPECT_EQ(!copies->parentWidget()->isHidden() && copies->isEnabled(), allowed);
+    EXPECT_EQ(!duplex->isHidden() && duplex->isEnabled(), allowed);
+    EXPECT_FALSE(dlg.testOption(QAbstractPrintDialog::PrintToFile));
+    dlg.hide();
+  }
 }

@@ -209,3 +209,18 @@ TEST_F(PatientList, OrdersCompareTextAndSurviveAReload) {
   list.LocateKanja("09");  // not there: the row stays
   EXPECT_EQ(list.CurrentRow(), 5);
 }
+
+TEST_F(PatientList, KanaOrderFollowsTheReadingWhateverFormARowHolds) {
+  conn_.exec("DELETE FROM \"M_患者情報\"");
+  const struct {
+    const char *cd, *kana;
+  } rows[] = {{"1", "ﾀﾅｶ"}, {"2", "さとう"}, {"3", "スズキ"}, {"4", "ｱｵｷ"}, {"5", "ｷｬﾉﾝ"}, {"6", "ｷｸﾁ"}, {"7", "ｻﾄｳ"}};
+  for (const auto& r : rows) addPatient(conn_, {r.cd, "患者", QString::fromUtf8(r.kana), "", QDate(), "", ""});
+  TLMCKanjaList list;
+  ASSERT_EQ(list.LoadList(), 0) << str(list.ErrMsg);
+  ASSERT_EQ(list.SortByKana(), 0) << str(list.ErrMsg);
+  QStringList order;
+  for (int r = 0; r < list.RecordCount(); ++r) order << list.model()->value(r, "カナ氏名").toString();
+  // Two rows that read alike keep one order: as written.
+  EXPECT_EQ(str(order.join(',')), "ｱｵｷ,ｷｸﾁ,ｷｬﾉﾝ,さとう,ｻﾄｳ,スズキ,ﾀﾅｶ");
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include "common/dbgridSC.h"
 #include "platform/report/output_dialog.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/fields.h"
 #include "rosterly/KanjaInp.h"
 #include "rosterly/LM_KanjaList.h"
 #include "rosterly/MainKanjaMaintenance.h"
@@ -253,6 +255,73 @@ TEST_F(RosterlyWindows, ModifyShowsTheStoredBirthdayAndSavingUnchangedKeepsTheRo
   EXPECT_EQ(in.result(), QDialog::Accepted);
   EXPECT_EQ(str(in.KanjaCD()), "0002000");
   EXPECT_EQ(str(patientTable(conn_)), str(before));
+}
+
+TEST_F(RosterlyWindows, SexIsChosenShownAndStored) {
+  addPatient(conn_, {"0002001", "男 一", "ｵﾄｺ", "男", QDate(1980, 1, 1), "", ""});
+  addPatient(conn_, {"0002002", "外 二", "ｿﾄ", "M", QDate(1980, 1, 1), "", ""});  // another program's form
+  const struct {
+    const char* cd;
+    const char* shown;
+    int choose;  // index to choose; -1 leaves the shown one
+    QVariant stored;
+  } cases[] = {
+      {"0002001", "男", 2, QStringLiteral("女")},
+      {"0002001", "女", 0, QVariant()},  // 未設定 empties the field
+      {"0002001", "未設定", 1, QStringLiteral("男")},
+      {"0002002", "M", -1, QStringLiteral("M")},  // kept as it was when not chosen
+  };
+  for (const auto& c : cases) {
+    TFormKanjaInput in(nullptr, c.cd);
+    in.show();
+    EXPECT_EQ(str(in.DBComboSeibetsu->currentText()), c.shown) << c.cd << c.shown;
+    if (c.choose >= 0) in.DBComboSeibetsu->setCurrentIndex(c.choose);
+    in.BitBtnUpdate->click();
+    const QVariant sex = patientRow(conn_, c.cd).value(0, "性別");
+    if (c.stored.isNull()) {
+      EXPECT_TRUE(sex.isNull()) << c.cd << c.shown << str(sex.toString());
+    } else {
+      EXPECT_EQ(str(sex.toString()), str(c.stored.toString())) << c.cd << c.shown;
+    }
+  }
+
+  // A new patient: typed kana in any mode ends half-width, as the master holds it.
+  TFormKanjaInput in(nullptr);
+  in.show();
+  EXPECT_EQ(str(in.DBComboSeibetsu->currentText()), "未設定");
+  typeInto(in.DBEditKanjaCD, "0002003");
+  typeInto(in.DBEditKana, "すずき ハナコ");
+  typeInto(in.DBEditShimei, "鈴木 花子");
+  in.DBComboSeibetsu->setCurrentIndex(in.DBComboSeibetsu->findText("女"));
+  in.SetEraIndex(3);
+  typeInto(in.nen, "01");
+  typeInto(in.tuki, "02");
+  typeInto(in.hi, "28");
+  in.BitBtnUpdate->click();
+  const db::Rows r = patientRow(conn_, "0002003");
+  ASSERT_EQ(r.size(), 1) << str(dialogs_.texts().join('|'));
+  EXPECT_EQ(str(r.value(0, "性別").toString()), "女");
+  EXPECT_EQ(str(r.value(0, "カナ氏名").toString()), "ｽｽﾞｷ ﾊﾅｺ");
+}
+
+TEST_F(RosterlyWindows, NumberAndDateBoxesTakeNoInputMethodAndPastedFullWidthDigitsBecomeAscii) {
+  for (const QString& cd : {QString(), QStringLiteral("0001001")}) {  // new, and modify
+    TFormKanjaInput in(nullptr, cd);
+    showActive(in);
+    for (QLineEdit* e : {in.DBEditKanjaCD, in.nen, in.tuki, in.hi}) {
+      EXPECT_FALSE(e->testAttribute(Qt::WA_InputMethodEnabled)) << str(e->objectName());
+      EXPECT_FALSE(ui::TakesInputMethod(e)) << str(e->objectName());
+    }
+    // The names take it.
+    for (QLineEdit* e : {static_cast<QLineEdit*>(in.DBEditKana), in.DBEditShimei, in.DBEditDoctor, in.DBEditNurse})
+      EXPECT_TRUE(ui::TakesInputMethod(e)) << str(e->objectName());
+  }
+  TFormKanjaInput in(nullptr);
+  showActive(in);
+  in.DBEditKanjaCD->insert(QStringLiteral("０００２００２"));  // as a paste inserts it
+  in.nen->insert(QStringLiteral("０７"));
+  EXPECT_EQ(str(in.DBEditKanjaCD->text()), "0002002");
+  EXPECT_EQ(str(in.nen->text()), "07");
 }
 
 TEST_F(RosterlyWindows, DeleteAsksFirstAndRemovesOnlyThatPatient) {

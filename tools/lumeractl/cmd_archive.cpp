@@ -7,20 +7,22 @@
 #include "lumera/ExitMaintenance.h"
 #include "platform/lha/lha.h"
 #include "tools/lumeractl/commands.h"
+#include "tools/lumeractl/options.h"
 
 using namespace lumera;
 using lumeractl::err;
 using lumeractl::out;
-using lumeractl::usage;
 
 namespace {
 
 int archivePack(const QStringList& args) {
-  if (args.size() < 2) return usage();
-  const QString archive = args[0];
+  lumeractl::Options o(QStringLiteral("archive"));
+  o.positional(QStringLiteral("ARCHIVE")).morePositionals(QStringLiteral("FILE"), 1);
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  const QString archive = o.arg(0);
   QString folder;
   QStringList names;
-  for (const QString& f : args.mid(1)) {
+  for (const QString& f : o.args().mid(1)) {
     const QFileInfo fi(f);
     // Members are stored by bare file name, so they come from one folder.
     if (folder.isEmpty()) folder = fi.absolutePath();
@@ -41,11 +43,12 @@ int archivePack(const QStringList& args) {
 }
 
 int archiveList(const QStringList& args) {
-  if (args.size() != 1) return usage();
+  lumeractl::Options o(QStringLiteral("archive"));
+  if (const int rc = o.positional(QStringLiteral("ARCHIVE")).parse(args); rc >= 0) return rc;
   QList<lha::ArchiveMember> members;
-  const int n = lha::ListArchive(args[0], &members);
+  const int n = lha::ListArchive(o.arg(0), &members);
   if (n != 0) {
-    err() << "エラー: 書庫を読めません: " << ArchiverNumberText(n, args[0]) << '\n';
+    err() << "エラー: 書庫を読めません: " << ArchiverNumberText(n, o.arg(0)) << '\n';
     return 1;
   }
   for (const auto& m : members) {
@@ -57,23 +60,23 @@ int archiveList(const QStringList& args) {
 }
 
 int archiveExtract(const QStringList& args) {
-  if (args.size() != 2) return usage();
+  lumeractl::Options o(QStringLiteral("archive"));
+  if (const int rc = o.positional(QStringLiteral("ARCHIVE")).positional(QStringLiteral("DIR")).parse(args); rc >= 0) return rc;
   QString detail;
-  const int n = lha::ExtractArchive(args[0], args[1], &detail);
+  const int n = lha::ExtractArchive(o.arg(0), o.arg(1), &detail);
   if (n != 0) {
     err() << "エラー: 書庫を展開できません: " << ArchiverNumberText(n, detail) << '\n';
     return 1;
   }
-  out() << args[1] << " に展開しました\n";
+  out() << o.arg(1) << " に展開しました\n";
   return 0;
 }
 
 int cmdArchive(const QStringList& args) {
-  const QString sub = args.value(0);
-  if (sub == QLatin1String("pack")) return archivePack(args.mid(1));
-  if (sub == QLatin1String("list")) return archiveList(args.mid(1));
-  if (sub == QLatin1String("extract")) return archiveExtract(args.mid(1));
-  return usage();
+  return lumeractl::runSubcommand(QStringLiteral("archive"), args,
+                                  {{QStringLiteral("pack"), archivePack},
+                                   {QStringLiteral("list"), archiveList},
+                                   {QStringLiteral("extract"), archiveExtract}});
 }
 
 // The messages the launcher would show in boxes, as lines on stderr.
@@ -84,19 +87,15 @@ class TerminalView : public TExitMaintenanceView {
   void PlainBox(const QString& Text) override { err() << Text << '\n'; }
 };
 
-int cmdAutobackup(QStringList args) {
-  int waitSeconds = 0;
-  const qsizetype at = args.indexOf(QStringLiteral("--wait"));
-  if (at >= 0) {
-    bool ok = false;
-    waitSeconds = args.value(at + 1).toInt(&ok);
-    if (!ok || waitSeconds < 0) {
-      err() << "エラー: --wait には待つ秒数（0 以上の整数）を指定してください\n";
-      return 2;
-    }
-    args.remove(at, 2);
-  }
-  if (!args.isEmpty()) return usage();
+int cmdAutobackup(const QStringList& args) {
+  lumeractl::Options o(QStringLiteral("autobackup"));
+  o.option(QStringLiteral("--wait"), QStringLiteral("SECONDS"));
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  bool number = true;
+  const int waitSeconds = o.isSet(QStringLiteral("--wait")) ? o.value(QStringLiteral("--wait")).toInt(&number) : 0;
+  if (!number || waitSeconds < 0)
+    return lumeractl::usageError(QStringLiteral("autobackup"),
+                                 QStringLiteral("--wait には待つ秒数（0 以上の整数）を指定してください"));
   TerminalView view;
   TExitMaintenance maintenance(view);
   maintenance.WaitMs = waitSeconds * 1000;
@@ -113,11 +112,11 @@ const bool registered =
                         "  lumeractl archive extract ARCHIVE DIR   extract every member into DIR",
                         cmdArchive) &&
     lumeractl::Register("autobackup",
-                        "lumeractl autobackup [--wait SEC]  pack the masters, empty the work tables and write today's\n"
+                        "lumeractl autobackup [--wait SECONDS]  pack the masters, empty the work tables and write today's\n"
                         "                                 backup archives. A table another program has open is\n"
                         "                                 never packed or emptied: without --wait that stops the\n"
-                        "                                 sequence at once (no archive, exit 1); --wait SEC gives\n"
-                        "                                 each such table up to SEC seconds to be let go",
+                        "                                 sequence at once (no archive, exit 1); --wait SECONDS gives\n"
+                        "                                 each such table that long to be let go",
                         cmdAutobackup);
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include "common/CommonFunc.h"
 #include "common/LMKangoRizirerList.h"
 #include "tools/lumeractl/commands.h"
+#include "tools/lumeractl/options.h"
 
 using namespace lumera;
 using lumeractl::err;
 using lumeractl::out;
-using lumeractl::usage;
 
 namespace {
 
@@ -18,12 +18,13 @@ QString date(const db::Rows& r, int row, const char* field) {
 }
 
 int cmdPlans(const QStringList& args) {
-  if (!args.isEmpty()) return usage();
+  if (const int rc = lumeractl::Options(QStringLiteral("plans")).parse(args); rc >= 0) return rc;
   TLMKKList list;
   if (list.MakeListKango() != 0) {
     err() << "エラー: " << list.ErrMsg << '\n';
     return 1;
   }
+  if (!list.KanjaErrMsg.isEmpty()) err() << "注意: " << list.KanjaErrMsg << '\n';
   const db::Rows& r = list.Select();
   out() << "ID\tパス名\t患者番号\t患者名\t作成日\t更新日\t入院日\t退院予定日\t退院日\n";
   for (int i = 0; i < r.size(); ++i) {

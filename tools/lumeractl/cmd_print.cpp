@@ -1,6 +1,7 @@
 // lumeractl print: a stored plan in one of its four forms, the plan list or the patient list, to
 // a PDF file.
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "careplot/print/LM_KKListPrint.h"
 #include "careplot/print/LM_KKPrint.h"
@@ -12,56 +13,47 @@
 #include "common/LM_Kanja.h"
 #include "rosterly/LM_KanjaList.h"
 #include "tools/lumeractl/commands.h"
+#include "tools/lumeractl/options.h"
 
 using namespace lumera;
 using lumeractl::err;
 using lumeractl::out;
-using lumeractl::usage;
 
 namespace {
 
+const QString kCommand = QStringLiteral("print");
+
 // The patient list in the order the patient program would show it.
-int printPatients(QStringList args) {
-  QString order = QStringLiteral("kana"), pdf;
-  while (!args.isEmpty()) {
-    const QString a = args.takeFirst();
-    if (a == QLatin1String("--order") && !args.isEmpty()) order = args.takeFirst();
-    else if (a == QLatin1String("--pdf") && !args.isEmpty()) pdf = args.takeFirst();
-    else return usage();
-  }
-  if (pdf.isEmpty() || (order != QLatin1String("kana") && order != QLatin1String("number"))) return usage();
+int printPatients(const QStringList& args) {
+  lumeractl::Options o(kCommand);
+  o.option(QStringLiteral("--order"), QStringLiteral("kana|number")).requiredOption(QStringLiteral("--pdf"), QStringLiteral("FILE"));
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  const QString order = o.value(QStringLiteral("--order"), QStringLiteral("kana")), pdf = o.value(QStringLiteral("--pdf"));
+  if (order != QLatin1String("kana") && order != QLatin1String("number"))
+    return lumeractl::usageError(kCommand, QStringLiteral("--order は kana（五十音順）か number（患者番号順）です: ") + order);
   TLMCKanjaList list;
   if (list.LoadList() != 0 || (order == QLatin1String("kana") ? list.SortByKana() : list.SortByKanjaNO()) != 0) {
     err() << "エラー: 患者データロードエラー：" << list.ErrMsg << '\n';
     return 1;
   }
-  report::Output o;
-  o.destination = report::Destination::Pdf;
-  o.pdfFile = QFileInfo(pdf).absoluteFilePath();
-  if (list.PrintList(o) != 0) {
+  report::Output dest;
+  dest.destination = report::Destination::Pdf;
+  dest.pdfFile = QFileInfo(pdf).absoluteFilePath();
+  if (list.PrintList(dest) != 0) {
     err() << "エラー: 患者データ印刷エラー：" << list.ErrMsg << '\n';
     return 1;
   }
-  out() << o.pdfFile << '\n';
+  out() << dest.pdfFile << '\n';
   return 0;
 }
 
 // The plan list as the plan program prints it: the same search, the same condition text.
-int printPlans(QStringList args) {
-  QString search, pdf;
-  bool searched = false;
-  while (!args.isEmpty()) {
-    const QString a = args.takeFirst();
-    if (a == QLatin1String("--search") && !args.isEmpty() && !searched) {
-      search = args.takeFirst();
-      searched = true;
-    } else if (a == QLatin1String("--pdf") && !args.isEmpty()) {
-      pdf = args.takeFirst();
-    } else {
-      return usage();
-    }
-  }
-  if (pdf.isEmpty()) return usage();
+int printPlans(const QStringList& args) {
+  lumeractl::Options o(kCommand);
+  o.option(QStringLiteral("--search"), QStringLiteral("FIELD=KEY")).requiredOption(QStringLiteral("--pdf"), QStringLiteral("FILE"));
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  const bool searched = o.isSet(QStringLiteral("--search"));
+  const QString search = o.value(QStringLiteral("--search")), pdf = o.value(QStringLiteral("--pdf"));
 
   // The list window's search items: the field searched and the words the printout names it by.
   struct Item {
@@ -98,6 +90,7 @@ int printPlans(QStringList args) {
     err() << "エラー: 看護計画一覧表示エラー：" << list.ErrMsg << '\n';
     return 1;
   }
+  if (!list.KanjaErrMsg.isEmpty()) err() << "注意: " << list.KanjaErrMsg << '\n';
   if (item && list.SearchList(QString::fromUtf8(item->field), key) != 0) {
     err() << "エラー: あいまい検索エラー：" << list.ErrMsg << '\n';
     return 1;
@@ -107,30 +100,41 @@ int printPlans(QStringList args) {
            : QStringLiteral("全件");
   // As in the window, a condition that cannot be stored does not stop the print.
   if (list.SetPrintInfo(condition) != 0) err() << "注意: 情報セット:" << list.ErrMsg << '\n';
-  const report::Output o{report::Destination::Pdf, QFileInfo(pdf).absoluteFilePath(), nullptr};
-  if (PrintPlanList(list, o) != 0) {
+  const report::Output dest{report::Destination::Pdf, QFileInfo(pdf).absoluteFilePath(), nullptr};
+  if (PrintPlanList(list, dest) != 0) {
     err() << "エラー: 印刷エラー:" << list.ErrMsg << '\n';
     return 1;
   }
-  out() << o.pdfFile << '\n' << list.Select().size() << " 件\n";
+  out() << dest.pdfFile << '\n' << list.Select().size() << " 件\n";
   return 0;
 }
 
-int cmdPrint(QStringList args) {
-  if (args.value(0) == QLatin1String("patients")) return printPatients(args.mid(1));
-  if (args.value(0) == QLatin1String("plans")) return printPlans(args.mid(1));
-  if (args.value(0) != QLatin1String("plan")) return usage();
-  args.removeFirst();
-  QString form, pdf, id;
-  while (!args.isEmpty()) {
-    const QString a = args.takeFirst();
-    if (a == QLatin1String("--form") && !args.isEmpty()) form = args.takeFirst();
-    else if (a == QLatin1String("--pdf") && !args.isEmpty()) pdf = args.takeFirst();
-    else if (!a.startsWith(QLatin1String("--")) && id.isEmpty()) id = a;
-    else return usage();
-  }
+// The plan as the plan list shows it ("D_0001001_1_H") or by its id ("0001001_1"); "" for
+// anything else, which could name a file outside the plan folder.
+QString planId(const QString& given) {
+  static const QRegularExpression id(QStringLiteral("^[0-9A-Za-z]+_[0-9]+$"));
+  static const QRegularExpression header(QStringLiteral("^D_([0-9A-Za-z]+_[0-9]+)_H(\\.db)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  if (id.match(given).hasMatch()) return given;
+  const QRegularExpressionMatch m = header.match(given);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+int printPlan(const QStringList& args) {
+  lumeractl::Options o(kCommand);
+  o.positional(QStringLiteral("ID"))
+      .requiredOption(QStringLiteral("--form"), QStringLiteral("A4|A4S|B4|staff"))
+      .requiredOption(QStringLiteral("--pdf"), QStringLiteral("FILE"));
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  const QString form = o.value(QStringLiteral("--form")), pdf = o.value(QStringLiteral("--pdf"));
   static const QStringList forms = {QStringLiteral("A4"), QStringLiteral("A4S"), QStringLiteral("B4"), QStringLiteral("staff")};
-  if (id.isEmpty() || pdf.isEmpty() || !forms.contains(form)) return usage();
+  if (!forms.contains(form))
+    return lumeractl::usageError(kCommand, QStringLiteral("--form は A4（患者向け A4）, A4S（A4 小）, B4（患者向け B4）, "
+                                                          "staff（職員向け）のどれかです: ") + form);
+  const QString id = planId(o.arg(0));
+  if (id.isEmpty())
+    return lumeractl::usageError(kCommand, QStringLiteral("看護計画は 0001001_1 か、一覧の表示どおり D_0001001_1_H の形で"
+                                                          "指定してください: ") + o.arg(0));
 
   TLMKK kk;
   if (!AliasLocation(ConstDef::kAliasKango).exists(MakeTableNameH(id))) {
@@ -170,10 +174,18 @@ int cmdPrint(QStringList args) {
   return 0;
 }
 
+int cmdPrint(const QStringList& args) {
+  return lumeractl::runSubcommand(kCommand, args,
+                                  {{QStringLiteral("plan"), printPlan},
+                                   {QStringLiteral("plans"), printPlans},
+                                   {QStringLiteral("patients"), printPatients}});
+}
+
 const bool registered = lumeractl::Register(
     QStringLiteral("print"),
-    QStringLiteral("lumeractl print plan TABLEID --form A4|A4S|B4|staff --pdf FILE\n"
-                   "                                 print a stored plan (patient A4, compact A4, B4 or staff form)\n"
+    QStringLiteral("lumeractl print plan ID --form A4|A4S|B4|staff --pdf FILE\n"
+                   "                                 print a stored plan (patient A4, compact A4, B4 or staff form);\n"
+                   "                                 ID as the plan list shows it (D_0001001_1_H) or 0001001_1\n"
                    "  lumeractl print plans [--search FIELD=KEY] --pdf FILE\n"
                    "                                 print the plan list, all plans or those whose FIELD\n"
                    "                                 (Path, KanjaName, SakuseiSha, Doctor or Nurse) contains KEY\n"

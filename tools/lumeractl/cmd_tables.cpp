@@ -10,20 +10,29 @@
 #include "common/Schemas.h"
 #include "platform/db/db.h"
 #include "tools/lumeractl/commands.h"
+#include "tools/lumeractl/options.h"
 
 using namespace lumera;
 using lumeractl::err;
 using lumeractl::out;
-using lumeractl::usage;
 
 namespace {
 
-int cmdInit(QStringList args) {
-  const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
-  if (args.size() > 1) {
-    return usage();
+int cmdInit(const QStringList& args) {
+  lumeractl::Options o(QStringLiteral("init"));
+  o.flag(QStringLiteral("--demo")).flag(QStringLiteral("--switch")).optionalPositional(QStringLiteral("ROOT"));
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  const bool demo = o.isSet(QStringLiteral("--demo"));
+  const QString root = o.args().isEmpty() ? DefaultInstallRoot() : o.arg(0);
+  if (!o.isSet(QStringLiteral("--switch"))) {
+    const QString current = OtherInstallationWithData(root);
+    if (!current.isEmpty()) {
+      err() << "エラー: エイリアス LUMERA / LUMERA_KANGO はデータのあるインストール先 " << current
+            << " を指しています。" << root << " に切り替えると、どのプログラムからもそのデータが見えなくなります。"
+               "切り替えるときは --switch を付けてください。\n";
+      return 1;
+    }
   }
-  const QString root = args.value(0, DefaultInstallRoot());
   QString msg;
   QStringList log;
   const int rc = CreateInstallation(root, demo, &msg, &log);
@@ -45,10 +54,9 @@ QStringList sortedTables(const db::Location& loc) {
 }
 
 int cmdTables(const QStringList& args) {
-  if (args.size() != 1) {
-    return usage();
-  }
-  const db::Location loc = AliasLocation(args[0]);
+  lumeractl::Options o(QStringLiteral("tables"));
+  if (const int rc = o.positional(QStringLiteral("ALIAS")).parse(args); rc >= 0) return rc;
+  const db::Location loc = AliasLocation(o.arg(0));
   db::Connection c(loc);
   for (const QString& t : sortedTables(loc)) {
     QString count;
@@ -74,9 +82,11 @@ const db::TableDef* expectedStructure(const QString& table) {
   return nullptr;
 }
 
-int cmdCheck(QStringList args) {
-  const bool repair = args.removeAll(QStringLiteral("--repair")) > 0;
-  if (!args.isEmpty()) return usage();
+int cmdCheck(const QStringList& args) {
+  lumeractl::Options o(QStringLiteral("check"));
+  o.flag(QStringLiteral("--repair"));
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  const bool repair = o.isSet(QStringLiteral("--repair"));
   int problems = 0;
   int checked = 0;
   // Debris of killed programs first: a finished grouped replacement changes what is checked.
@@ -144,8 +154,11 @@ int cmdCheck(QStringList args) {
 
 const bool registered =
     lumeractl::Register("init",
-                        "lumeractl init [--demo] [ROOT]   create an installation (default ROOT: $LUMERA_HOME or\n"
-                        "                                 ~/.local/share/lumera); never destroys data",
+                        "lumeractl init [--demo] [--switch] [ROOT]\n"
+                        "                                 create an installation (default ROOT: $LUMERA_HOME or\n"
+                        "                                 ~/.local/share/lumera) and point the aliases at it; never\n"
+                        "                                 destroys data. --switch: also when the aliases point at\n"
+                        "                                 another installation that holds data",
                         cmdInit) &&
     lumeractl::Register("tables", "lumeractl tables ALIAS           list the tables of a location with their row counts",
                         cmdTables) &&

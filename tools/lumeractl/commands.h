@@ -5,6 +5,7 @@
 //       "plans", "lumeractl plans                  list the stored plans", cmdPlans);
 //
 // A command returns the exit code: 0 success, 1 failure (with a message on stderr), 2 bad usage.
+// Every command reads its command line through lumeractl::Options (options.h).
 #include <QString>
 #include <QStringList>
 #include <QTextStream>

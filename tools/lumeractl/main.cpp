@@ -11,6 +11,7 @@
 
 #include "platform/db/db.h"
 #include "tools/lumeractl/commands.h"
+#include "tools/lumeractl/options.h"
 
 namespace lumeractl {
 
@@ -39,12 +40,21 @@ QTextStream& err() {
   return s;
 }
 
+namespace {
+void printUsage(QTextStream& s) {
+  s << "usage:\n";
+  for (const Entry& e : commands()) s << "  " << e.usage << '\n';
+  s << "  lumeractl COMMAND --help         the help of one command\n";
+  s.flush();
+}
+}  // namespace
+
 int usage() {
-  err() << "usage:\n";
-  for (const Entry& e : commands()) err() << "  " << e.usage << '\n';
-  err().flush();
+  printUsage(err());
   return 2;
 }
+
+QString usageOf(const QString& command) { return commands().value(command).usage; }
 
 }  // namespace lumeractl
 
@@ -67,8 +77,16 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("lumeractl"));
   QStringList args = app.arguments().mid(1);
   const QString cmd = args.value(0);
+  if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h") || cmd == QLatin1String("help")) {
+    if (lumeractl::commands().contains(args.value(1))) return lumeractl::help(args.value(1));
+    lumeractl::printUsage(lumeractl::out());
+    return 0;
+  }
   auto it = lumeractl::commands().find(cmd);
-  if (it == lumeractl::commands().end()) return lumeractl::usage();
+  if (it == lumeractl::commands().end()) {
+    if (!cmd.isEmpty()) lumeractl::err() << "エラー: 不明なコマンドです: " << cmd << '\n';
+    return lumeractl::usage();
+  }
   try {
     const int rc = it->fn(args.mid(1));
     lumeractl::out().flush();
