@@ -17,9 +17,7 @@ namespace lumera {
 class TDBKanaedit;
 class TLMCKanja;
 
-namespace roster {
 class TTitleBand;
-}
 
 class TFormKanjaInput : public QDialog {
   Q_OBJECT
@@ -80,7 +78,7 @@ class TFormKanjaInput : public QDialog {
   QString kanjaCD_;
   QString errText_;
   QButtonGroup* eras_ = nullptr;
-  roster::TTitleBand* band_ = nullptr;
+  TTitleBand* band_ = nullptr;
   bool shown_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include "common/LMKangoRizirer.h"
 #include "platform/db/db.h"
 #include "tests/support/testenv.h"
+#include "tests/support/widget_testing.h"
 
 namespace lumera::test {
 
@@ -56,31 +57,6 @@ inline QString storePlan(const QString& kanjaCD, const QVariantMap& header, cons
   update(QStringLiteral("WK_看護計画"), row);
   EXPECT_EQ(kk.SetWKKKtoOrg(), 0) << kk.ErrMsg.toStdString();
   return kk.GetHeaderTableName();
-}
-
-// Types text as an input method commits it (Japanese included).
-inline void typeInto(QWidget* w, const QString& text) {
-  w->setFocus();
-  QInputMethodEvent e;
-  e.setCommitString(text);
-  QApplication::sendEvent(w, &e);
-}
-
-// Runs fn on the next modal window of type T once it is up (it must close it).
-template <class T>
-void onModal(std::function<void(T*)> fn) {
-  auto* timer = new QTimer;
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, fn] {
-    auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!w && clock->elapsed() < 10000) return;
-    timer->stop();
-    timer->deleteLater();
-    delete clock;
-    if (w) fn(w);
-  });
-  timer->start(10);
 }
 
 }  // namespace lumera::test
