@@ -30,7 +30,7 @@ const QString kShosaiNO = QStringLiteral("詳細番号");
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent, int minWidth = 58) {
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent, int minWidth = 52) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
   b->setAutoDefault(false);
@@ -67,27 +67,25 @@ TFormKomokuMainte2::~TFormKomokuMainte2() = default;
 void TFormKomokuMainte2::buildButtons() {
   BitBtnKNew = button(QStringLiteral("BitBtnKNew"), QStringLiteral("新規"), Panel1);
   BitBtnKCopy = button(QStringLiteral("BitBtnKCopy"), QStringLiteral("複製"), Panel1);
-  BitBtnKModify = button(QStringLiteral("BitBtnKModify"), QStringLiteral("修正/削除"), Panel1, 80);
-  BitBtnKUp = button(QStringLiteral("BitBtnKUp"), QStringLiteral("▲上へ"), Panel1, 56);
-  BitBtnKDown = button(QStringLiteral("BitBtnKDown"), QStringLiteral("▼下へ"), Panel1, 56);
+  BitBtnKModify = button(QStringLiteral("BitBtnKModify"), QStringLiteral("修正/削除"), Panel1, 76);
+  BitBtnKUp = button(QStringLiteral("BitBtnKUp"), QStringLiteral("▲上へ"), Panel1, 52);
+  BitBtnKDown = button(QStringLiteral("BitBtnKDown"), QStringLiteral("▼下へ"), Panel1, 52);
   GroupBoxKOrder = orderGroup(QStringLiteral("GroupBoxKOrder"), BitBtnKUp, BitBtnKDown, Panel1);
-  for (QWidget* w : {static_cast<QWidget*>(BitBtnKNew), static_cast<QWidget*>(BitBtnKCopy), static_cast<QWidget*>(BitBtnKModify)})
-    KomokuButtons->addWidget(w, 0, Qt::AlignBottom);
+  for (QPushButton* b : {BitBtnKNew, BitBtnKCopy, BitBtnKModify}) KomokuButtons->addWidget(b);
   KomokuButtons->addStretch();
-  KomokuButtons->addWidget(GroupBoxKOrder);
+  KomokuSide->addWidget(GroupBoxKOrder);
 
   BitBtnSNew = button(QStringLiteral("BitBtnSNew"), QStringLiteral("新規"), Panel2);
   BitBtnSCopy = button(QStringLiteral("BitBtnSCopy"), QStringLiteral("複製"), Panel2);
-  BitBtnSModify = button(QStringLiteral("BitBtnSModify"), QStringLiteral("修正/削除"), Panel2, 80);
+  BitBtnSModify = button(QStringLiteral("BitBtnSModify"), QStringLiteral("修正/削除"), Panel2, 76);
   BitBtnSMoveToOtherKomoku = button(QStringLiteral("BitBtnSMoveToOtherKomoku"), QStringLiteral("移動"), Panel2);
   BitBtnSMoveToOtherKomoku->setToolTip(QStringLiteral("詳細を他の項目へ移動します"));
-  BitBtnSUp = button(QStringLiteral("BitBtnSUp"), QStringLiteral("▲上へ"), Panel2, 56);
-  BitBtnSDown = button(QStringLiteral("BitBtnSDown"), QStringLiteral("▼下へ"), Panel2, 56);
+  BitBtnSUp = button(QStringLiteral("BitBtnSUp"), QStringLiteral("▲上へ"), Panel2, 52);
+  BitBtnSDown = button(QStringLiteral("BitBtnSDown"), QStringLiteral("▼下へ"), Panel2, 52);
   GroupBoxSOrder = orderGroup(QStringLiteral("GroupBoxSOrder"), BitBtnSUp, BitBtnSDown, Panel2);
-  for (QPushButton* b : {BitBtnSNew, BitBtnSCopy, BitBtnSModify, BitBtnSMoveToOtherKomoku})
-    ShosaiButtons->addWidget(b, 0, Qt::AlignBottom);
+  for (QPushButton* b : {BitBtnSNew, BitBtnSCopy, BitBtnSModify, BitBtnSMoveToOtherKomoku}) ShosaiButtons->addWidget(b);
   ShosaiButtons->addStretch();
-  ShosaiButtons->addWidget(GroupBoxSOrder);
+  ShosaiSide->addWidget(GroupBoxSOrder);
 
   BitBtnPrint = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("項目一覧印刷"), this);
   BitBtnPrint->setObjectName(QStringLiteral("BitBtnPrint"));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,7 +58,7 @@ QPlainTextEdit* panelMemo(const QString& name, int width, QWidget* panel) {
   m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m->setFixedWidth(width);
-  m->document()->setDocumentMargin(2);
+  m->document()->setDocumentMargin(0);
   m->viewport()->setCursor(Qt::ArrowCursor);
   QFont f = m->font();
   f.setPointSizeF(9);
@@ -81,7 +82,7 @@ void setupShosaiGrid(TDBCtrlGridSC* grid, WorkTableModel* model) {
   grid->setSelectedColor(itemwell::kCurrentRow);
   grid->setPanelFactory([](QWidget* panel) {
     auto* lay = new QHBoxLayout(panel);
-    lay->setContentsMargins(kMargin, 1, kMargin, 1);
+    lay->setContentsMargins(kMargin, 0, kMargin, 0);
     lay->setSpacing(kGap);
     lay->addWidget(panelMemo(QStringLiteral("DBMemoMeisho"), kNameW, panel));
     auto* image = new QLabel(panel);
@@ -121,6 +122,21 @@ void setupShosaiGrid(TDBCtrlGridSC* grid, WorkTableModel* model) {
 }
 
 int gridHeight(TDBCtrlGridSC* grid, int rows, int rowH) { return rows * rowH + 2 * grid->frameWidth(); }
+
+// A panel's heading with a row of buttons under it and a place to its right as high as both.
+QGridLayout* headingRow(QLabel* heading, QHBoxLayout* buttons, QHBoxLayout* side) {
+  auto* g = new QGridLayout;
+  g->setContentsMargins(0, 0, 0, 0);
+  g->setHorizontalSpacing(6);
+  g->setVerticalSpacing(2);
+  buttons->setSpacing(6);
+  side->setSpacing(6);
+  g->addWidget(heading, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+  g->addLayout(buttons, 1, 0);
+  g->addLayout(side, 0, 1, 2, 1);
+  g->setColumnStretch(0, 1);
+  return g;
+}
 
 }  // namespace
 
@@ -178,15 +194,11 @@ void TFormKomokuBasic::buildWindow() {
   DBCtrlGridSCKomoku->setObjectName(QStringLiteral("DBCtrlGridSCKomoku"));
   SetupKomokuGrid(DBCtrlGridSCKomoku, kKomokuRows);
   KomokuButtons = new QHBoxLayout;
-  KomokuButtons->setSpacing(6);
+  KomokuSide = new QHBoxLayout;
   auto* p1 = new QVBoxLayout(Panel1);
   p1->setContentsMargins(10, 8, 10, 10);
   p1->setSpacing(4);
-  auto* p1top = new QHBoxLayout;
-  p1top->addWidget(Label1, 0, Qt::AlignBottom);
-  p1top->addSpacing(8);
-  p1top->addLayout(KomokuButtons, 1);
-  p1->addLayout(p1top);
+  p1->addLayout(headingRow(Label1, KomokuButtons, KomokuSide));
   p1->addSpacing(4);
   p1->addWidget(Label3);
   p1->addWidget(DBCtrlGridSCKomoku);
@@ -213,7 +225,7 @@ void TFormKomokuBasic::buildWindow() {
                                   DBCtrlGridShosai->verticalScrollBar()->sizeHint().width() +
                                   2 * DBCtrlGridShosai->frameWidth());
   ShosaiButtons = new QHBoxLayout;
-  ShosaiButtons->setSpacing(6);
+  ShosaiSide = new QHBoxLayout;
   auto* heads = new QHBoxLayout;
   heads->setContentsMargins(kMargin + DBCtrlGridShosai->frameWidth(), 0, 0, 0);
   heads->setSpacing(kGap);
@@ -222,11 +234,7 @@ void TFormKomokuBasic::buildWindow() {
   auto* p2 = new QVBoxLayout(Panel2);
   p2->setContentsMargins(10, 8, 10, 10);
   p2->setSpacing(4);
-  auto* p2top = new QHBoxLayout;
-  p2top->addWidget(Label2, 0, Qt::AlignBottom);
-  p2top->addSpacing(8);
-  p2top->addLayout(ShosaiButtons, 1);
-  p2->addLayout(p2top);
+  p2->addLayout(headingRow(Label2, ShosaiButtons, ShosaiSide));
   p2->addSpacing(4);
   p2->addLayout(heads);
   p2->addWidget(DBCtrlGridShosai);

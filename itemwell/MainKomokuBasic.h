@@ -64,9 +64,12 @@ class TFormKomokuBasic : public TMasterWindow {
   void FreezeGrids();
   void ReleaseGrids();
 
-  // Places for the buttons of the windows built on the base.
+  // Places for the buttons of the windows built on the base: a row under each panel's heading,
+  // a place beside it (as high as heading and row), and the row at the foot of the window.
   QHBoxLayout* KomokuButtons = nullptr;
+  QHBoxLayout* KomokuSide = nullptr;
   QHBoxLayout* ShosaiButtons = nullptr;
+  QHBoxLayout* ShosaiSide = nullptr;
   QHBoxLayout* BottomButtons = nullptr;
 
   void showEvent(QShowEvent* e) override;
