@@ -4,14 +4,13 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QTemporaryDir>
 
-#include "common/Install.h"
 #include "common/FuncGetPath.h"
 #include "common/ConstDef.h"
 #include "common/WorkTableModel.h"
 #include "itemwell/LM_Komoku.h"
 #include "itemwell/MainKomoku2.h"
+#include "benchsupport.h"
 #include "platform/db/db.h"
 
 using namespace lumera;
@@ -22,13 +21,8 @@ constexpr int kItems = 20;
 constexpr int kDetails = 50;
 constexpr int kPictures = 25;
 
-struct Installation {
-  QTemporaryDir dir;
-  QString root = dir.path() + "/root";
+struct Installation : bench::TempInstallation {
   Installation() {
-    qputenv("LUMERA_CONFIG_DIR", (dir.path() + "/cfg").toUtf8());
-    QString err;
-    if (CreateInstallation(root, false, &err) != 0) qFatal("set-up failed: %s", qPrintable(err));
     for (int i = 0; i < kPictures; ++i) {
       QImage img(40, 40, QImage::Format_RGB888);
       img.fill(QColor::fromHsv(i * 14, 160, 200));
@@ -88,11 +82,4 @@ BENCHMARK(BM_OpenMaintenanceWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWidgetBenchmarks(argc, argv); }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
@@ -260,7 +261,12 @@ void TMasterInput::FormClose() {
   modalResult_ = 0;
   switch (r) {
     case 1:
-      if (!CheckInput()) return;
+      try {
+        if (!CheckInput()) return;
+      } catch (const std::exception& e) {
+        Dialogs::error(this, QStringLiteral("例外発生：") + QString::fromUtf8(e.what()));
+        return;
+      }
       if (Dialogs::confirm(this, QStringLiteral("この内容で更新してもよろしいですか")) != Answer::Yes) return;
       done(QDialog::Accepted);
       return;
@@ -271,6 +277,13 @@ void TMasterInput::FormClose() {
       return;
     default: return;
   }
+}
+
+bool TMasterInput::RequireText(QLineEdit* Edit, const QString& Message) {
+  if (!Edit->text().isEmpty()) return true;
+  Dialogs::error(this, Message);
+  Edit->setFocus();
+  return false;
 }
 
 void TMasterInput::closeEvent(QCloseEvent* e) {

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QLayout;
+class QLineEdit;
 class QPushButton;
 
 namespace lumera {
@@ -142,6 +143,8 @@ class TMasterInput : public QDialog {
  protected:
   // False after the user has been told what is missing.
   virtual bool CheckInput() = 0;
+  // The rule of a field that must not stay empty: Message in an error box, the field focused.
+  bool RequireText(QLineEdit* Edit, const QString& Message);
   virtual QString DeleteQuestion() const = 0;
   // The row of the three buttons, for the subclass's layout.
   QLayout* ButtonRow() const { return buttons_; }

@@ -53,12 +53,7 @@ void WorkTableModel::SetCheckField(const QString& Field) {
 
 int WorkTableModel::Open() {
   const int previous = current_;
-  resetting_ = true;
-  beginResetModel();
-  rowIds_.clear();
-  rows_.clear();
-  current_ = -1;
-  open_ = false;
+  beginReset();
   int result = -1;
   try {
     QString sql = QStringLiteral("SELECT rowid AS %1, * FROM %2").arg(kRowId, quoted(table_));
@@ -78,23 +73,30 @@ int WorkTableModel::Open() {
   } catch (const db::Error& e) {
     ErrMsg = e.message();
   }
-  endResetModel();
-  resetting_ = false;
+  endReset();
   Q_EMIT currentRowChanged(current_, previous);
   return result;
 }
 
 void WorkTableModel::Close() {
   const int previous = current_;
+  beginReset();
+  endReset();
+  if (previous >= 0) Q_EMIT currentRowChanged(-1, previous);
+}
+
+void WorkTableModel::beginReset() {
   resetting_ = true;
   beginResetModel();
   rowIds_.clear();
   rows_.clear();
   current_ = -1;
   open_ = false;
+}
+
+void WorkTableModel::endReset() {
   endResetModel();
   resetting_ = false;
-  if (previous >= 0) Q_EMIT currentRowChanged(-1, previous);
 }
 
 int WorkTableModel::FieldColumn(const QString& Field) const { return int(fields_.indexOf(Field)); }

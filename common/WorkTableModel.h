@@ -86,6 +86,10 @@ class WorkTableModel : public QAbstractTableModel {
   void storeFailed(const QString& message);
 
  private:
+  // Around a change of the rows: the view empties, then shows what the model holds.
+  void beginReset();
+  void endReset();
+
   db::Connection& c_;
   QString table_;
   QString where_, orderBy_;

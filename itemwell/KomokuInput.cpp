@@ -6,11 +6,9 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <exception>
 
 #include "common/LimitedInput.h"
 #include "itemwell/ItemwellLook.h"
-#include "platform/ui/dialogs.h"
 
 namespace lumera {
 
@@ -49,17 +47,7 @@ TFormKomokuInput::TFormKomokuInput(QWidget* parent) : TMasterInput(parent) {
 QString TFormKomokuInput::Name() const { return EditKomoku->text(); }
 
 bool TFormKomokuInput::CheckInput() {
-  try {
-    if (EditKomoku->text().isEmpty()) {
-      ui::Dialogs::error(this, QStringLiteral("項目名称を入力してください"));
-      EditKomoku->setFocus();
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    ui::Dialogs::error(this, QStringLiteral("例外発生：") + QString::fromUtf8(e.what()));
-    return false;
-  }
+  return RequireText(EditKomoku, QStringLiteral("項目名称を入力してください"));
 }
 
 QString TFormKomokuInput::DeleteQuestion() const {

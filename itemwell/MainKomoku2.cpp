@@ -263,6 +263,12 @@ void TFormKomokuMainte2::BitBtnMove(QObject* Sender) {
 
 void TFormKomokuMainte2::gotoLastShosai() { LMCKomoku()->Q_KShosai()->Last(); }
 
+TFormKomokuMainte2::Shosai TFormKomokuMainte2::currentShosai() const {
+  const WorkTableModel* d = LMCKomoku()->Q_KShosai();
+  return {text(d->CurrentValue(QStringLiteral("詳細名称"))), text(d->CurrentValue(QStringLiteral("患者向"))),
+          text(d->CurrentValue(QStringLiteral("職員向"))), text(d->CurrentValue(QStringLiteral("画像番号1")))};
+}
+
 void TFormKomokuMainte2::BitBtnSNewClick() {
   const int item = CurrentKomokuNO();
   if (item <= 0) {
@@ -289,9 +295,8 @@ void TFormKomokuMainte2::BitBtnSCopyClick() {
     return;
   }
   TLMCKomoku* dm = LMCKomoku();
-  const WorkTableModel* d = dm->Q_KShosai();
-  shosaiInput_->SetDetail(text(d->CurrentValue(QStringLiteral("詳細名称"))), text(d->CurrentValue(QStringLiteral("患者向"))),
-                          text(d->CurrentValue(QStringLiteral("職員向"))), text(d->CurrentValue(QStringLiteral("画像番号1"))));
+  const Shosai current = currentShosai();
+  shosaiInput_->SetDetail(current.name, current.kanja, current.shokuin, current.gazo);
   shosaiInput_->BitBtnDel->hide();
   if (shosaiInput_->exec() != QDialog::Accepted) return;
   CountChange(ShosaiChanges);
@@ -310,10 +315,9 @@ void TFormKomokuMainte2::BitBtnSModifyClick() {
     return;
   }
   TLMCKomoku* dm = LMCKomoku();
-  const WorkTableModel* d = dm->Q_KShosai();
   const int detail = CurrentShosaiNO();
-  shosaiInput_->SetDetail(text(d->CurrentValue(QStringLiteral("詳細名称"))), text(d->CurrentValue(QStringLiteral("患者向"))),
-                          text(d->CurrentValue(QStringLiteral("職員向"))), text(d->CurrentValue(QStringLiteral("画像番号1"))));
+  const Shosai current = currentShosai();
+  shosaiInput_->SetDetail(current.name, current.kanja, current.shokuin, current.gazo);
   shosaiInput_->BitBtnDel->show();
   const int r = shosaiInput_->exec();
   if (r == QDialog::Accepted) {
@@ -352,14 +356,10 @@ void TFormKomokuMainte2::BitBtnMoveS(QObject* Sender) {
 
 void TFormKomokuMainte2::BitBtnSMoveToOtherKomokuClick() {
   TLMCKomoku* dm = LMCKomoku();
-  const WorkTableModel* d = dm->Q_KShosai();
   DBCtrlGridShosai->beginUpdate();
   const int item = CurrentKomokuNO();
   const int detail = CurrentShosaiNO();
-  const QString name = text(d->CurrentValue(QStringLiteral("詳細名称")));
-  const QString kanja = text(d->CurrentValue(QStringLiteral("患者向")));
-  const QString shokuin = text(d->CurrentValue(QStringLiteral("職員向")));
-  const QString gazo = text(d->CurrentValue(QStringLiteral("画像番号1")));
+  const Shosai moved = currentShosai();
   int chosen = QDialog::Rejected;
   {
     TFormSelectKomokuMoveTo select(this);
@@ -368,7 +368,8 @@ void TFormKomokuMainte2::BitBtnSMoveToOtherKomokuClick() {
   }
   if (chosen == QDialog::Accepted) {
     const int target = CurrentKomokuNO();
-    if (dm->AddShosai(target, name, kanja, shokuin, gazo) != 0 || dm->DeleteShosai(item, detail) != 0) {
+    if (dm->AddShosai(target, moved.name, moved.kanja, moved.shokuin, moved.gazo) != 0 ||
+        dm->DeleteShosai(item, detail) != 0) {
       Dialogs::error(this, dm->ErrMsg);
     } else {
       CountChange(ShosaiChanges);

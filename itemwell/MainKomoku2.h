@@ -69,6 +69,11 @@ class TFormKomokuMainte2 : public TFormKomokuBasic {
   int komokuCount() const;
   int shosaiCount() const;
   void gotoLastShosai();
+  // The texts of the current detail, as the detail input takes them.
+  struct Shosai {
+    QString name, kanja, shokuin, gazo;
+  };
+  Shosai currentShosai() const;
 
   TFormKomokuInput* komokuInput_ = nullptr;
   TFormShosaiInput* shosaiInput_ = nullptr;

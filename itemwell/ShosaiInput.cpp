@@ -231,17 +231,7 @@ void TFormShosaiInput::ComboBoxExGazoChange(int Index) {
 }
 
 bool TFormShosaiInput::CheckInput() {
-  try {
-    if (EditShosai->text().isEmpty()) {
-      ui::Dialogs::error(this, QStringLiteral("詳細名称を入力してください"));
-      EditShosai->setFocus();
-      return false;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    ui::Dialogs::error(this, QStringLiteral("例外発生：") + QString::fromUtf8(e.what()));
-    return false;
-  }
+  return RequireText(EditShosai, QStringLiteral("詳細名称を入力してください"));
 }
 
 QString TFormShosaiInput::DeleteQuestion() const { return QStringLiteral("本当に削除してよろしいですか"); }

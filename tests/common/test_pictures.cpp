@@ -2,7 +2,6 @@
 // and nothing outside the folder; the stored plan's pictures go through it.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,43 +10,24 @@
 #include "common/LMKangoRizirer.h"
 #include "common/PictureReader.h"
 #include "common/comDir.h"
+#include "tests/support/picture_testing.h"
 #include "tests/support/testenv.h"
 
 using namespace lumera;
-
-namespace {
-
-QByteArray bmp(Qt::GlobalColor color, QSize size = {40, 40}) {
-  QImage img(size, QImage::Format_RGB888);
-  img.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "BMP");
-  return bytes;
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
-}
-
-}  // namespace
 
 TEST(PictureReader, ANameFindsItsFileWithoutRegardToCaseAndNeverLeavesTheFolder) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
   const QString dir = root.path() + "/ImageData/";
   ASSERT_TRUE(QDir().mkpath(dir + "sub"));
-  write(dir + "kansatsu.bmp", bmp(Qt::darkCyan));
-  write(dir + "Shochi.BMP", bmp(Qt::darkRed));
-  write(dir + "点滴.bmp", bmp(Qt::darkGreen));
-  write(dir + "A.bmp", bmp(Qt::red));
-  write(dir + "a.bmp", bmp(Qt::blue));
-  write(dir + "broken.bmp", "BM but not a picture");
-  write(dir + "sub/inner.bmp", bmp(Qt::yellow));
-  write(root.path() + "/outside.bmp", bmp(Qt::black));
+  test::writeFile(dir + "kansatsu.bmp", test::bmpBytes(Qt::darkCyan));
+  test::writeFile(dir + "Shochi.BMP", test::bmpBytes(Qt::darkRed));
+  test::writeFile(dir + "点滴.bmp", test::bmpBytes(Qt::darkGreen));
+  test::writeFile(dir + "A.bmp", test::bmpBytes(Qt::red));
+  test::writeFile(dir + "a.bmp", test::bmpBytes(Qt::blue));
+  test::writeFile(dir + "broken.bmp", "BM but not a picture");
+  test::writeFile(dir + "sub/inner.bmp", test::bmpBytes(Qt::yellow));
+  test::writeFile(root.path() + "/outside.bmp", test::bmpBytes(Qt::black));
 
   struct Case {
     const char* name;
@@ -105,8 +85,8 @@ TEST(PictureReader, ANameFindsItsFileWithoutRegardToCaseAndNeverLeavesTheFolder)
 TEST(PictureReader, TheStoredPlansPicturesMatchWithoutRegardToCase) {
   test::TempInstall inst;
   ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
-  const QByteArray picture = bmp(Qt::darkCyan);
-  write(inst.root() + "/ImageData/kansatsu.bmp", picture);
+  const QByteArray picture = test::bmpBytes(Qt::darkCyan);
+  test::writeFile(inst.root() + "/ImageData/kansatsu.bmp", picture);
   TLMKK kk;
   EXPECT_EQ(kk.Picture("KANSATSU.BMP"), picture);
   EXPECT_TRUE(kk.HasPicture("Kansatsu.bmp"));

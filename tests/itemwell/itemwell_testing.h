@@ -1,12 +1,10 @@
 #pragma once
 // Care item masters written straight into a test installation, and read back as text.
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include "platform/db/db.h"
+#include "tests/support/picture_testing.h"
 #include "tests/support/testenv.h"
 
 namespace lumera::test {
@@ -61,21 +59,6 @@ inline QString shosaiTable(db::Connection& m, const QString& table = QStringLite
                .arg(row[2].toDouble())
                .arg(row[3].toString(), row[4].toString());
   return out.join(QLatin1Char(' '));
-}
-
-inline QByteArray bmpBytes(Qt::GlobalColor color, QSize size = {40, 40}) {
-  QImage img(size, QImage::Format_RGB888);
-  img.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "BMP");
-  return bytes;
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
 }  // namespace lumera::test

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QThread>
 
 #include "careplot/dadaM.h"
 #include "common/LimitedInput.h"
@@ -38,18 +37,6 @@ namespace {
 
 const QString kUpdateQuestion = QStringLiteral("この内容で更新してもよろしいですか");
 const QString kLimitNotice = QStringLiteral("登録できる項目は20個までです。処理を中止します。");
-
-LUMERA_CHILD_MODE("itemwell-hold-table", [](const QStringList& a) {
-  try {
-    const db::OpenTable t = db::Location(a[0]).open(a[1]);
-    fputs("ready\n", stdout);
-    fflush(stdout);
-    QThread::sleep(30);
-    return 0;
-  } catch (const db::Error&) {
-    return 3;
-  }
-});
 
 // Notes whether a modal window of type T came up, and closes it; stops looking when it goes.
 template <class T>
@@ -399,7 +386,7 @@ TEST_F(ItemWindows, EditsReachThePlanEditorOnlyWhenTheWindowClosesAndAFailedSave
   // Another program holds the detail master: the save fails, the question says why, and No
   // keeps the window open with the edits.
   {
-    auto child = test::startChild("itemwell-hold-table", {inst.dataDir(), "D_項目詳細"});
+    auto child = test::startChild("komoku-hold-table", {inst.dataDir(), "D_項目詳細"});
     ASSERT_TRUE(child->waitForReadyRead(10000));
     ASSERT_EQ(child->readLine().trimmed(), "ready");
     dialogs.clear();

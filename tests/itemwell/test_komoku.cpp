@@ -20,7 +20,8 @@ using test::shosaiTable;
 
 namespace {
 
-// Holds a table of a location open, as another program of the suite would, until killed.
+// Holds a table of a location open, as another program of the suite would, until killed (the
+// window tests of this binary use it too).
 LUMERA_CHILD_MODE("komoku-hold-table", [](const QStringList& a) {
   try {
     const db::OpenTable t = db::Location(a[0]).open(a[1]);
