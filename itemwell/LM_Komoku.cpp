@@ -14,6 +14,7 @@
 #include "common/FuncGetPath.h"
 #include "common/LM_MasterBKUP.h"
 #include "common/PictureReader.h"
+#include "common/Schemas.h"
 #include "common/WorkTableModel.h"
 #include "common/comDir.h"
 
@@ -85,6 +86,15 @@ class PictureCache {
   PictureReader reader_;
   QHash<QString, QByteArray> bitmaps_;
 };
+
+// A print table that an older set-up made with another structure is made anew as the print
+// needs it; it holds nothing between prints.
+void renewPrintTable(const db::Location& location, const QString& table) {
+  const db::TableDef* def = Schemas::Find(table);
+  if (!def || location.check(table, def).isEmpty()) return;
+  location.remove(table);
+  location.create(*def);
+}
 
 }  // namespace
 
@@ -561,6 +571,8 @@ int TLMCKomoku::PrintKomokuList() {
     if (dir.GetPgDir(pg) != 0) throw db::Error(dir.ErrMsg);
     projectFile = report::ProjectFileName(pg, QStringLiteral("KomokuList"));
     db::Connection& c = conn();
+    renewPrintTable(location_, kWIKomoku);
+    renewPrintTable(location_, kWIShosai);
     db::KeepAttached keep(c);
     const db::Rows items = c.query(
         QStringLiteral("SELECT \"項目番号\", \"項目名称\" FROM %1 ORDER BY \"表示順\", rowid").arg(q(kWKKomoku)));

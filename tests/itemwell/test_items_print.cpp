@@ -23,6 +23,15 @@ TEST(ItemListPrint, EveryItemPrintsWithItsDetailsTextsAndPictures) {
   test::addKomoku(m, {{4, 2, "処置", {{2, 1, "点滴", "点滴をします。", "ルート確保"}}},
                       {9, 1, "観察", {{5, 2, "脈拍", longText, "", ""}, {3, 1, "体温", "体温を測ります。", "VS", "KANSATSU.BMP"}}},
                       {1, 3, "詳細のない項目"}});
+  // A print table as an older set-up made it: texts of 200 bytes, too few for the line breaks.
+  {
+    const db::Location data(inst.dataDir());
+    db::TableDef old = data.structure("WI_項目詳細");
+    for (db::Field& f : old.fields)
+      if (f.kind == db::Kind::Memo && f.name.endsWith("Muke")) f = db::Field{f.name, db::Kind::Text, 200, false};
+    data.remove("WI_項目詳細");
+    data.create(old);
+  }
   TLMCKomoku dm;
   ASSERT_EQ(dm.LoadMasterToWork(), 0) << dm.ErrMsg.toStdString();
   QTemporaryDir out;
