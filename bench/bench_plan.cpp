@@ -5,11 +5,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include "common/CommonFunc.h"
-#include "common/Install.h"
 #include "common/LMKangoRizirer.h"
+#include "benchsupport.h"
 #include "fullplan.h"
 
 using namespace lumera;
@@ -17,13 +16,8 @@ using namespace lumera;
 namespace {
 
 // A temporary installation for the whole run, with its own alias file.
-struct Installation {
-  QTemporaryDir dir;
-  QString root = dir.path() + "/root";
+struct Installation : bench::TempInstallation {
   Installation() {
-    qputenv("LUMERA_CONFIG_DIR", (dir.path() + "/cfg").toUtf8());
-    QString err;
-    if (CreateInstallation(root, false, &err) != 0) qFatal("set-up failed: %s", qPrintable(err));
     // A handful of distinct pictures, each used in many cells, as on a real ward.
     for (int i = 0; i < 6; ++i) {
       QFile f(root + QString("/ImageData/p%1.bmp").arg(i));

@@ -5,16 +5,15 @@
 #include <QRadioButton>
 #include <QDate>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include "careplot/dadaM.h"
 #include "careplot/rizirer.h"
 #include "common/CommonFunc.h"
-#include "common/Install.h"
 #include "common/LMKangoRizirer.h"
 #include "common/LMKangoRizirerList.h"
+#include "benchsupport.h"
 #include "fullplan.h"
 #include "platform/ui/dialogs.h"
 
@@ -26,13 +25,8 @@ QString patientCode(int p) { return QString("%1").arg(p, 7, 10, QChar('0')); }
 
 // One installation per plan count: N stored plans of N / 5 patients (five each), every plan
 // copied from one real saved plan with a full header, and the patient master filled.
-struct Installation {
-  QTemporaryDir dir;
-  QString root = dir.path() + "/root";
+struct Installation : bench::TempInstallation {
   explicit Installation(int plans) {
-    qputenv("LUMERA_CONFIG_DIR", (dir.path() + "/cfg").toUtf8());
-    QString err;
-    if (CreateInstallation(root, false, &err) != 0) qFatal("set-up failed: %s", qPrintable(err));
     {
       db::Connection m{db::Location(root + "/Data")};
       db::Transaction tx(m);
@@ -146,11 +140,4 @@ BENCHMARK(BM_InsertAndDeleteDayColumn40Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWidgetBenchmarks(argc, argv); }

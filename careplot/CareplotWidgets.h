@@ -1,56 +1,25 @@
 #pragma once
-// Small controls of the plan program's windows: inputs limited to a field's Shift-JIS width, a
-// memo that reports the end of an edit, the list window's picture buttons and their pictures.
+// Small controls of the plan program's windows: the list window's picture buttons and their
+// pictures.
 #include <QAbstractButton>
 #include <QFont>
 #include <QPixmap>
-#include <QPlainTextEdit>
-#include <QValidator>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+#include "common/LimitedInput.h"
 
 namespace lumera::careplot {
 
-// Keeps a text within the bytes a field holds (Shift-JIS): typed or pasted text is cut where it
-// no longer fits.
-class TSjisValidator : public QValidator {
+// The inputs limited to a field's Shift-JIS width are the suite's own; the plan windows name the
+// memo as their own class.
+using lumera::LimitBytes;
+using lumera::TSjisValidator;
+class TDBMemo : public TLimitedMemo {
   Q_OBJECT
  public:
-  TSjisValidator(int MaxBytes, QObject* parent);
-  State validate(QString& input, int& pos) const override;
-  int maxBytes() const { return maxBytes_; }
-
- private:
-  int maxBytes_;
-};
-// Puts a TSjisValidator on the edit.
-void LimitBytes(QLineEdit* Edit, int MaxBytes);
-
-// A memo whose text never passes its limit (Shift-JIS bytes of the field, or characters), and
-// that says when the user has finished an edit: it lost the focus after its text changed.
-class TDBMemo : public QPlainTextEdit {
-  Q_OBJECT
- public:
-  explicit TDBMemo(QWidget* parent = nullptr);
-  void setMaxBytes(int n);
-  void setMaxChars(int n);
-  // Sets the text without counting as an edit.
-  void setText(const QString& text);
-
- Q_SIGNALS:
-  void editingFinished();
-
- protected:
-  void focusOutEvent(QFocusEvent* e) override;
-
- private:
-  void enforce();
-  int maxBytes_ = 0;
-  int maxChars_ = 0;
-  bool modified_ = false;
-  bool quiet_ = false;
+  using TLimitedMemo::TLimitedMemo;
 };
 
 // The pictures of the list window's three buttons.

@@ -1,16 +1,12 @@
 #include "careplot/InputShosai.h"
 
 #include <QAbstractItemView>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -24,9 +20,9 @@
 #include "careplot/CareplotWidgets.h"
 #include "careplot/PlanWork.h"
 #include "careplot/rizirerShared.h"
+#include "common/PictureReader.h"
 #include "common/Schemas.h"
 #include "common/comDir.h"
-#include "platform/text/sjis.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/windows.h"
 
@@ -40,7 +36,6 @@ namespace {
 
 constexpr int kMemoW = 129;
 constexpr int kMemoH = 141;
-constexpr int kIcon = 40;
 // The open picture list is this much wider than the closed one, so that whole file names show.
 constexpr int kDropExtra = 100;
 
@@ -65,24 +60,6 @@ QLabel* caption(const QString& text, QWidget* parent) {
   return l;
 }
 
-// A picture as a list icon: 40 × 40, a picture of another size scaled into that square without
-// distortion; a file that cannot be read keeps its place with an empty square.
-QIcon pictureIcon(const QString& path) {
-  QPixmap square(kIcon, kIcon);
-  square.fill(Qt::transparent);
-  QImageReader reader(path);
-  const QImage img = reader.read();
-  if (!img.isNull()) {
-    QPainter p(&square);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage fit = img.size() == QSize(kIcon, kIcon)
-                           ? img
-                           : img.scaled(kIcon, kIcon, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    p.drawImage(QPoint((kIcon - fit.width()) / 2, (kIcon - fit.height()) / 2), fit);
-  }
-  return QIcon(square);
-}
-
 }  // namespace
 
 // ---- the picture list ---------------------------------------------------------------------------
@@ -93,7 +70,7 @@ TComboBoxExGazo::TComboBoxExGazo(QWidget* parent) : QComboBox(parent) {
   // (and would have hidden the list's scroll bar already).
   setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
   view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setIconSize(QSize(kIcon, kIcon));
+  setIconSize(QSize(PictureReader::kIconSize, PictureReader::kIconSize));
   setMaxVisibleItems(12);
   connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
 }
@@ -364,29 +341,12 @@ void TFormInputShosai::storeMemo(int n, bool Kanja) {
 
 // ---- show ---------------------------------------------------------------------------------------
 
-QStringList TFormInputShosai::PictureFiles(const QString& Dir) {
-  QStringList names;
-  const QFileInfoList entries = QDir(Dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
-  const int width = fieldWidth(QStringLiteral("画像番号1"), 20);
-  for (const QFileInfo& fi : entries) {
-    const QString name = fi.fileName();
-    if (fi.isHidden() || !name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) continue;
-    // The name is what the cell stores: one the field cannot hold is not offered.
-    if (text::sjisLength(name) > width) continue;
-    names << name;
-  }
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-  });
-  return names;
-}
-
 void TFormInputShosai::loadPictures() {
-  files_ = PictureFiles(imageDir_);
-  icons_.clear();
-  icons_.reserve(files_.size());
-  for (const QString& f : files_) icons_ << pictureIcon(imageDir_ + f);
+  // The name is what the cell stores: one the field cannot hold is not offered.
+  const PictureReader::IconList list =
+      PictureReader(imageDir_).Icons(fieldWidth(QStringLiteral("画像番号1"), PictureReader::kNameBytes));
+  files_ = list.names;
+  icons_ = list.icons;
   for (TComboBoxExGazo* combo : ComboBoxExGazo) {
     const QSignalBlocker block(combo);
     combo->clear();
@@ -401,7 +361,7 @@ void TFormInputShosai::showPictureState(int n) {
   TComboBoxExGazo* combo = ComboBoxExGazo[i];
   {
     const QSignalBlocker block(combo);
-    combo->setCurrentIndex(no.isEmpty() ? -1 : combo->findText(no, Qt::MatchFixedString));
+    combo->setCurrentIndex(no.isEmpty() ? -1 : PictureReader::IndexOf(files_, no));
   }
   DBEditGazoNo[i]->setText(no);
   DBEditGazoNo[i]->setCursorPosition(0);

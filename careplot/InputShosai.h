@@ -56,10 +56,6 @@ class TFormInputShosai : public QDialog {
   // Binds the seven columns to the days of week w. 0, or -1 after an error box.
   int SetWeek(int w);
 
-  // The bmp files of a folder that the image number field can hold, sorted by name without
-  // regard to case.
-  static QStringList PictureFiles(const QString& Dir);
-
   int Week() const { return week_; }
   // The image folder, with a trailing "/"; empty when it could not be found.
   QString ImageDir() const { return imageDir_; }

@@ -16,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QImage;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -200,8 +199,6 @@ class Tkeikaku_form : public QDialog {
   void layoutPanel(QWidget* panel);
   void bindPanel(QWidget* panel, int row);
   QPixmap picture(const QString& fileName);
-  // Reads a picture of the image folder; false with the reason in Error.
-  bool readPicture(const QString& fileName, QImage* Image, QString* Error) const;
   // Reads the picture a cell now names, for the panels; false with the reason in Error.
   bool loadCellPicture(const QString& fileName, QString* Error);
   bool currentRowProtected();

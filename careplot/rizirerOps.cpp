@@ -2,8 +2,6 @@
 // one-step undo, row and day-column operations, the detail window and the print buttons.
 #include <QApplication>
 #include <QButtonGroup>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +28,7 @@
 #include "careplot/rizirerShared.h"
 #include "common/CommonFunc.h"
 #include "common/LMKangoRizirer.h"
+#include "common/PictureReader.h"
 #include "common/dbctrlgridSC.h"
 #include "common/dbgridSC.h"
 #include "platform/text/sjis.h"
@@ -346,7 +345,7 @@ void Tkeikaku_form::SetShosaiHint() {
   const QString file = field("画像番号1");
   QImage image;
   QString error;
-  const bool shown = !file.isEmpty() && readPicture(file, &image, &error);
+  const bool shown = !file.isEmpty() && PictureReader(imageDir_).Read(file, &image, &error);
   if (shown) Image1->setPixmap(QPixmap::fromImage(image));
   Image1->setVisible(shown);
   MemoGazoInfo->setVisible(!shown);
@@ -354,23 +353,9 @@ void Tkeikaku_form::SetShosaiHint() {
 
 // ---- choice and undo --------------------------------------------------------------------------
 
-bool Tkeikaku_form::readPicture(const QString& fileName, QImage* Image, QString* Error) const {
-  const QString path = imageDir_ + fileName;
-  // A name is a file of the image folder, never a way out of it.
-  if (fileName.contains(QLatin1Char('/')) || fileName == QLatin1String("..") || !QFileInfo(path).isFile()) {
-    *Error = QStringLiteral("画像ファイルがありません：") + path;
-    return false;
-  }
-  if (!Image->load(path)) {
-    *Error = QStringLiteral("画像ファイルを読み込めません：") + path;
-    return false;
-  }
-  return true;
-}
-
 bool Tkeikaku_form::loadCellPicture(const QString& fileName, QString* Error) {
   QImage image;
-  if (!readPicture(fileName, &image, Error)) return false;
+  if (!PictureReader(imageDir_).Read(fileName, &image, Error)) return false;
   // The panels draw the new picture, even when a file of that name was read before.
   pictures_.insert(fileName, QPixmap::fromImage(image).scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   return true;

@@ -20,22 +20,33 @@ QString withoutExtension(const QString& name) {
 }
 QString q(const QString& ident) { return QLatin1Char('"') + QString(ident).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
 
-// Keys of the neighbours of a key in key order.
-QVariant neighbour(db::Connection& c, const QString& t, const QString& k, double key, bool before) {
-  const QString sql = before ? QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 < ?")
-                             : QStringLiteral("SELECT min(%2) FROM %1 WHERE %2 > ?");
-  return c.query(sql.arg(q(t), q(k)), {key}).value(0, 0);
+// The records a key orders: the whole table, or those whose scope field holds the scope value.
+struct Scope {
+  QString where;
+  QVariantList params;
+};
+Scope scopeOf(const QString& field, const QVariant& value) {
+  if (field.isEmpty()) return {};
+  return {QStringLiteral(" AND %1 = ?").arg(q(field)), {value}};
 }
 
-double move(db::Connection& c, const QString& t, const QString& k, double a, bool up) {
-  const QVariant other = neighbour(c, t, k, a, up);
+// Keys of the neighbours of a key in key order.
+QVariant neighbour(db::Connection& c, const QString& t, const QString& k, double key, bool before,
+                   const Scope& scope = {}) {
+  const QString sql = before ? QStringLiteral("SELECT max(%2) FROM %1 WHERE %2 < ?")
+                             : QStringLiteral("SELECT min(%2) FROM %1 WHERE %2 > ?");
+  return c.query(sql.arg(q(t), q(k)) + scope.where, QVariantList{key} + scope.params).value(0, 0);
+}
+
+double move(db::Connection& c, const QString& t, const QString& k, double a, bool up, const Scope& scope) {
+  const QVariant other = neighbour(c, t, k, a, up, scope);
   if (other.isNull()) return a;
   const double b = other.toDouble();
   db::Transaction tx(c);
-  const QString upd = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(q(t), q(k));
-  c.exec(upd, {-9999.0, b});
-  c.exec(upd, {b, a});
-  c.exec(upd, {a, -9999.0});
+  const QString upd = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(q(t), q(k)) + scope.where;
+  c.exec(upd, QVariantList{-9999.0, b} + scope.params);
+  c.exec(upd, QVariantList{b, a} + scope.params);
+  c.exec(upd, QVariantList{a, -9999.0} + scope.params);
   tx.commit();
   return b;
 }
@@ -143,12 +154,14 @@ double AppendRow(db::Connection& c, const QString& t, const QString& k) {
   return key;
 }
 
-double MoveRowUp(db::Connection& c, const QString& t, const QString& k, double current) {
-  return move(c, t, k, current, true);
+double MoveRowUp(db::Connection& c, const QString& t, const QString& k, double current, const QString& scopeField,
+                 const QVariant& scopeValue) {
+  return move(c, t, k, current, true, scopeOf(scopeField, scopeValue));
 }
 
-double MoveRowDown(db::Connection& c, const QString& t, const QString& k, double current) {
-  return move(c, t, k, current, false);
+double MoveRowDown(db::Connection& c, const QString& t, const QString& k, double current, const QString& scopeField,
+                   const QVariant& scopeValue) {
+  return move(c, t, k, current, false, scopeOf(scopeField, scopeValue));
 }
 
 }  // namespace lumera

@@ -51,8 +51,11 @@ double InsertRowAbove(db::Connection& Table, const QString& TableName, const QSt
 // A new record after the last one with the integer part of the last key + 1 (1 when empty).
 double AppendRow(db::Connection& Table, const QString& TableName, const QString& KeyField);
 // Swaps the keys of the current and the previous (next) record through -9999; returns the key the
-// moved record now has. On the first (last) record nothing changes.
-double MoveRowUp(db::Connection& Table, const QString& TableName, const QString& KeyField, double CurrentKey);
-double MoveRowDown(db::Connection& Table, const QString& TableName, const QString& KeyField, double CurrentKey);
+// moved record now has. On the first (last) record nothing changes. With a scope field, only the
+// records holding ScopeValue in it count (the details of one care item).
+double MoveRowUp(db::Connection& Table, const QString& TableName, const QString& KeyField, double CurrentKey,
+                 const QString& ScopeField = {}, const QVariant& ScopeValue = {});
+double MoveRowDown(db::Connection& Table, const QString& TableName, const QString& KeyField, double CurrentKey,
+                   const QString& ScopeField = {}, const QVariant& ScopeValue = {});
 
 }  // namespace lumera

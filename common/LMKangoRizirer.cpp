@@ -1,7 +1,6 @@
 #include "common/LMKangoRizirer.h"
 
 #include <QDate>
-#include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -11,6 +10,7 @@
 #include "common/CommonFunc.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
+#include "common/PictureReader.h"
 #include "common/comDir.h"
 #include "platform/text/sjis.h"
 
@@ -43,13 +43,6 @@ QString placeholders(int n) {
   QStringList p;
   for (int i = 0; i < n; ++i) p << QStringLiteral("?");
   return p.join(QLatin1Char(','));
-}
-
-// A picture name is a file name in the image folder; anything with a folder part could reach
-// files outside it and is treated like a missing file.
-bool isPlainFileName(const QString& name) {
-  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
-         name != QLatin1String("..") && !name.contains(QChar(0));
 }
 
 }  // namespace
@@ -206,12 +199,10 @@ int TLMKK::SetOrgtoWKKK(const QString& ID) {
 }
 
 QByteArray TLMKK::Picture(const QString& FileName) {
-  if (!isPlainFileName(FileName) || imageDir_.isEmpty()) return {};
+  if (!PictureReader::IsPlainName(FileName) || imageDir_.isEmpty()) return {};
   auto it = pictures_.constFind(FileName);
   if (it != pictures_.constEnd()) return *it;
-  QFile f(imageDir_ + FileName);
-  QByteArray bytes;
-  if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+  const QByteArray bytes = PictureReader(imageDir_).Bytes(FileName);
   pictures_.insert(FileName, bytes);
   return bytes;
 }

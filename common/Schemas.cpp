@@ -53,9 +53,11 @@ QList<TableDef> buildMaster() {
                  T("職員向", 200), T("画像番号1", 20), M("GazoWK"), P("GazoWK2"), L("CheckSelect")},
                 {Index{"WK_KShosaiIndex1", {"項目番号", "表示順", "詳細番号"}, true}}};
   t << TableDef{"WI_項目情報", {F("DispNO"), I("KomokuNO"), T("KomokuName", 30)}, {}};
+  // The print texts carry the line breaks of the item list: a 200-byte text gains a break every
+  // 15 characters, more than a 200-byte field holds.
   t << TableDef{"WI_項目詳細",
-                {T("ShosaiName", 30), I("ShosaiNO"), I("KomokuNO"), F("DispNO"), T("KanjaMuke", 200),
-                 T("ShokuinMuke", 200), T("GazoNO1", 20), M("GazoWK"), P("GazoWK2")},
+                {T("ShosaiName", 30), I("ShosaiNO"), I("KomokuNO"), F("DispNO"), M("KanjaMuke"),
+                 M("ShokuinMuke"), T("GazoNO1", 20), M("GazoWK"), P("GazoWK2")},
                 {}};
   t << TableDef{"WK_日付説明", {T("説明コード", 2, true), T("説明", 20), F("表示順"), L("CheckSelect")}, {}};
   t << TableDef{"WK_基本情報", hospitalFields(), {}};

@@ -7,4 +7,5 @@ lumera_add_library(lumera_controls
     DirDialog.cpp DirDialog.h
     dbKanaedit.cpp dbKanaedit.h
     CommonFuncWrap.cpp CommonFuncWrap.h
+    LimitedInput.cpp LimitedInput.h
   LINK lumera_text lumera_ui Qt6::Widgets)

@@ -18,9 +18,7 @@ namespace lumera {
 class TDBKanaedit;
 class TLMCKanja;
 
-namespace roster {
 class TTitleBand;
-}
 
 class TFormKanjaInput : public QDialog {
   Q_OBJECT
@@ -84,7 +82,7 @@ class TFormKanjaInput : public QDialog {
   QString kanjaCD_;
   QString errText_;
   QButtonGroup* eras_ = nullptr;
-  roster::TTitleBand* band_ = nullptr;
+  TTitleBand* band_ = nullptr;
   bool shown_ = false;
 };
 

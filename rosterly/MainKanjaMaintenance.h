@@ -18,9 +18,7 @@ class TDBGridSC;
 class TInterProcText;
 class TLMCKanjaList;
 
-namespace roster {
 class TTitleBand;
-}
 
 class TK_main : public QDialog {
   Q_OBJECT
@@ -82,7 +80,7 @@ class TK_main : public QDialog {
   QString mode_;
   TLMCKanjaList* list_ = nullptr;
   TInterProcText* channel_ = nullptr;
-  roster::TTitleBand* band_ = nullptr;
+  TTitleBand* band_ = nullptr;
   QToolButton* navFirst_ = nullptr;
   QToolButton* navPrior_ = nullptr;
   QToolButton* navNext_ = nullptr;

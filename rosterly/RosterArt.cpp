@@ -12,19 +12,6 @@ static void initRosterlyResources() { Q_INIT_RESOURCE(rosterly); }
 
 namespace lumera::roster {
 
-QFont windowFont() {
-  QFont f(QStringLiteral("Noto Sans CJK JP"));
-  f.setPointSizeF(10);
-  return f;
-}
-
-QFont titleFont(const QFont& base) {
-  QFont f = base;
-  f.setPointSizeF(base.pointSizeF() * 1.5);
-  f.setBold(true);
-  return f;
-}
-
 QColor glyphColor(Glyph g) {
   switch (g) {
     case Glyph::SortNumber:
@@ -202,40 +189,8 @@ QIcon programIcon() {
 
 QPixmap programPixmap(int size, qreal dpr) { return programIcon().pixmap(QSize(size, size), dpr); }
 
-TTitleBand::TTitleBand(QWidget* parent) : QWidget(parent), color_(0xD9, 0x6C, 0x1F) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void TTitleBand::setColor(const QColor& c) {
-  color_ = c;
-  update();
-}
-
-void TTitleBand::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QLinearGradient g(0, 0, 0, height());
-  g.setColorAt(0, color_.lighter(112));
-  g.setColorAt(1, color_);
-  p.fillRect(rect(), g);
-  p.fillRect(QRect(0, height() - 2, width(), 2), color_.darker(125));
-}
-
 TitleBand makeTitleBand(QWidget* window, const QString& title, int iconSize) {
-  TitleBand t;
-  t.band = new TTitleBand(window);
-  t.band->setObjectName(QStringLiteral("PanelTitle"));
-  t.icon = new QLabel(t.band);
-  t.icon->setPixmap(programPixmap(iconSize, window->devicePixelRatioF()));
-  t.title = new QLabel(title, t.band);
-  t.title->setObjectName(QStringLiteral("LabelTitle"));
-  t.title->setFont(titleFont(window->font()));
-  setTextColor(t.title, Qt::white);
-  auto* lay = new QHBoxLayout(t.band);
-  lay->setContentsMargins(18, 10, 18, 10);
-  lay->setSpacing(12);
-  lay->addWidget(t.icon);
-  lay->addWidget(t.title, 1);
-  return t;
+  return MakeTitleBand(window, title, programPixmap(iconSize, window->devicePixelRatioF()));
 }
 
 void setTextColor(QWidget* w, const QColor& c) {

@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QWidget>
 
+#include "common/MasterWindow.h"
+
 class QLabel;
 
 namespace lumera::roster {
@@ -28,10 +30,9 @@ enum class Glyph {
   Last,
 };
 
-// The windows' typeface: Noto Sans CJK JP where it is installed.
-QFont windowFont();
-// The title font: the window's, larger and bold.
-QFont titleFont(const QFont& base);
+// The windows' typeface and the title's: those of the suite's master windows.
+inline QFont windowFont() { return MasterWindowFont(); }
+inline QFont titleFont(const QFont& base) { return MasterTitleFont(base); }
 
 QColor glyphColor(Glyph g);
 QIcon glyphIcon(Glyph g, int size = 20);
@@ -40,27 +41,8 @@ QIcon glyphIcon(Glyph g, int size = 20);
 QIcon programIcon();
 QPixmap programPixmap(int size, qreal dpr);
 
-// A band across the top of a window that carries the window's own title, painted in one colour
-// with a slight fall of light; its children keep the window's font.
-class TTitleBand : public QWidget {
- public:
-  explicit TTitleBand(QWidget* parent = nullptr);
-  void setColor(const QColor& c);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  QColor color_;
-};
-
-// The title band of a window: the program's picture and the window's title label (object name
-// "LabelTitle") in white; the band itself is named "PanelTitle".
-struct TitleBand {
-  TTitleBand* band;
-  QLabel* icon;
-  QLabel* title;
-};
+// The title band of the suite's master windows, with the patient program's picture.
+using TitleBand = lumera::TitleBand;
 TitleBand makeTitleBand(QWidget* window, const QString& title, int iconSize);
 
 // Text and window colours through the palette (a style sheet would cut the widget off from the

@@ -10,6 +10,7 @@
 #include "common/CommonFuncWrap.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
+#include "common/PictureReader.h"
 #include "common/comDir.h"
 
 namespace lumera {
@@ -33,13 +34,6 @@ QString weekTable(TLMCKKPrint::Kind kind, int t) {
   return t == 1 ? base : base + QString::number(t);
 }
 const char* mukeBase(TLMCKKPrint::Kind kind) { return kind == TLMCKKPrint::Kind::Kanja ? "KanjaMuke" : "ShokuinMuke"; }
-
-// A picture is a file of the image folder; a name with a folder part could reach any file and
-// is treated like a missing picture.
-bool isPlainFileName(const QString& name) {
-  return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-         name != QLatin1String(".") && name != QLatin1String("..");
-}
 
 QVariant orNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
@@ -141,7 +135,7 @@ namespace {
 class Builder {
  public:
   Builder(TLMCKKPrint::Kind kind, int weeks, const db::Rows& head, const QString& imageDir, QPlainTextEdit* box)
-      : kind_(kind), weeks_(weeks), head_{&head, 0}, imageDir_(imageDir), box_(box) {
+      : kind_(kind), weeks_(weeks), head_{&head, 0}, pictures_(imageDir), box_(box) {
     tables_.resize(weeks);
   }
 
@@ -167,9 +161,12 @@ class Builder {
         const int d = day(t, n);
         addBlock(p.muke[n], r.text(fld("患者向", d)), width);
         dates(p, n, d, width);
+        // A name with a folder part could reach any file: it prints like a missing picture. A
+        // missing file keeps its slot and the report shows nothing there.
         const QString pic = r.text(fld("画像番号", d));
-        if (!isPlainFileName(pic)) continue;
-        const QString path = imageDir_ + pic;
+        if (!PictureReader::IsPlainName(pic)) continue;
+        QString path = pictures_.FilePath(pic);
+        if (path.isEmpty()) path = pictures_.Dir() + pic;
         auto& slots = p.gazo[n];
         if (slots[1] == path || slots[2] == path || slots[3] == path) continue;
         for (int k = 1; k <= 3; ++k) {
@@ -277,7 +274,7 @@ class Builder {
   TLMCKKPrint::Kind kind_;
   int weeks_;
   Row head_;
-  QString imageDir_;
+  PictureReader pictures_;
   QPlainTextEdit* box_;
   QList<QList<PrintRow>> tables_;
 };

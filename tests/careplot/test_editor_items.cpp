@@ -137,6 +137,25 @@ TEST_F(ItemsFixture, PreviewShowsTheTextsAndThePictureOrItsAbsence) {
   }
 }
 
+TEST_F(ItemsFixture, APictureNameFindsItsFileWithoutRegardToCase) {
+  // Names typed on the ward's old machines, where case never mattered.
+  addItem(1, 1, "観察", {{"バイタル測定", "体温を測ります。", "VS測定", "KANSATSU.BMP"},
+                         {"点滴", "点滴をします。", "", "Tenteki.Bmp"}});
+  ASSERT_EQ(open("0", "0000101"), 0);
+  for (int i : {0, 1}) {
+    chooseDetail(i);
+    EXPECT_FALSE(editor->Image1->isHidden()) << i;
+    EXPECT_TRUE(editor->MemoGazoInfo->isHidden()) << i;
+  }
+  chooseDetail(0);
+  click("DBEdit2");
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+  // The cell keeps the name as the master has it, and shows the picture.
+  EXPECT_EQ(day(0, 2, PlanCol::GazoNo), "KANSATSU.BMP");
+  EXPECT_FALSE(cell<QLabel>("DBImage2")->pixmap().isNull());
+  EXPECT_TRUE(editor->BitBtnUndo->isEnabled());
+}
+
 TEST_F(ItemsFixture, ChoosingFillsTheCellAndAsksBeforeChangingTheRowsItem) {
   standardMaster();
   ASSERT_EQ(open("0", "0000101"), 0);

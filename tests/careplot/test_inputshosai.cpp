@@ -21,6 +21,7 @@
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/LMKangoRizirer.h"
+#include "common/PictureReader.h"
 #include "platform/text/sjis.h"
 #include "platform/ui/dialogs.h"
 #include "tests/careplot/careplot_testing.h"
@@ -194,15 +195,15 @@ TEST_F(ShosaiFixture, PictureListOffersTheBitmapsTheCellCanName) {
                                ".hidden.bmp", "notes.txt", "x.bmp.txt", "bmp"};
   for (const QString& f : offered + refused) writeBmp(p + f);
   ASSERT_TRUE(QDir(p).mkdir("dir.bmp"));
-  EXPECT_EQ(TFormInputShosai::PictureFiles(p), offered);
-  EXPECT_TRUE(TFormInputShosai::PictureFiles(p + "missing/").isEmpty());
+  EXPECT_EQ(PictureReader(p).PictureNames(), offered);
+  EXPECT_TRUE(PictureReader(p + "missing/").PictureNames().isEmpty());
 
   // The window's seven lists hold the image folder's pictures, a picture of another size too.
   writeBmp(imageDir() + "abcdefghijklmnop.bmp", {80, 20});
   writeBmp(imageDir() + "abcdefghijklmnopq.bmp");
   loadRow({});
   openWeek(1);
-  const QStringList files = TFormInputShosai::PictureFiles(imageDir());
+  const QStringList files = PictureReader(imageDir()).PictureNames();
   ASSERT_EQ(files.size(), 17);
   EXPECT_TRUE(files.contains("abcdefghijklmnop.bmp"));
   for (TComboBoxExGazo* combo : form->ComboBoxExGazo) {

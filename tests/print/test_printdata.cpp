@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QImage>
 
 #include "careplot/print/LM_KKPrint.h"
 #include "common/LMKangoRizirer.h"
@@ -136,6 +137,23 @@ TEST_F(PrintData, PicturesOfAGroupAreDistinctAndFolderNamesAreNotPictures) {
   EXPECT_TRUE(r.value(0, "Gazo12").isNull());
   EXPECT_TRUE(r.value(0, "Gazo21").isNull());
   EXPECT_EQ(s(r, 0, "KanjaMuke2"), "水分のみ");
+}
+
+TEST_F(PrintData, APictureNamePrintsTheFileItNamesWithoutRegardToCase) {
+  QImage img(40, 40, QImage::Format_RGB888);
+  img.fill(Qt::darkCyan);
+  TLMCKKPrint p;
+  ASSERT_TRUE(img.save(p.ImageDir + "zesshoku.bmp", "BMP"));
+  row(1, "食事", {{1, "絶食です。", "", "ZESSHOKU.BMP"}, {2, "水分のみ", "", "nothere.bmp"}});
+  row(2, "食事", {{1, "お水は飲めます。", "", "Zesshoku.bmp"}});
+  ASSERT_EQ(p.MakeKanjaPrintData("A4"), 0) << p.ErrMsg.toStdString();
+  const Rows r = wp("WP_看護計画");
+  ASSERT_EQ(r.size(), 1);
+  // Both names are the one file: it prints once, by its real name.
+  EXPECT_EQ(s(r, 0, "Gazo11"), p.ImageDir + "zesshoku.bmp");
+  EXPECT_TRUE(r.value(0, "Gazo12").isNull());
+  // A missing file keeps its place; the report draws nothing there.
+  EXPECT_EQ(s(r, 0, "Gazo21"), p.ImageDir + "nothere.bmp");
 }
 
 TEST_F(PrintData, WeeksAfterAnEmptyWeekAreNotPrinted) {

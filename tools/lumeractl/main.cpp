@@ -82,13 +82,19 @@ int main(int argc, char** argv) {
     lumeractl::printUsage(lumeractl::out());
     return 0;
   }
-  auto it = lumeractl::commands().find(cmd);
+  // A command of two words ("print items") is found before one of its first word.
+  int words = 2;
+  auto it = lumeractl::commands().find(args.mid(0, 2).join(QLatin1Char(' ')));
+  if (args.size() < 2 || it == lumeractl::commands().end()) {
+    words = 1;
+    it = lumeractl::commands().find(cmd);
+  }
   if (it == lumeractl::commands().end()) {
     if (!cmd.isEmpty()) lumeractl::err() << "エラー: 不明なコマンドです: " << cmd << '\n';
     return lumeractl::usage();
   }
   try {
-    const int rc = it->fn(args.mid(1));
+    const int rc = it->fn(args.mid(words));
     lumeractl::out().flush();
     lumeractl::err().flush();
     return rc;
