@@ -32,7 +32,6 @@ const QString kWIShosai = QStringLiteral("WI_項目詳細");
 const QString kNoMaxError = QStringLiteral("項目コード 最大値を取得できませんでした");
 const QString kDispMaxError = QStringLiteral("表示順 最大値を取得できませんでした");
 const QString kBackupError = QStringLiteral("マスタ保存前 バックアップエラー：");
-const QString kRecoveryFailed = QStringLiteral(" *** ") + QStringLiteral("マスタ自動回復失敗");
 const QString kMastersKept = QStringLiteral("（項目・詳細マスタは保存前のままです）");
 
 // The item list prints patient and staff texts in lines of this many full-width characters.
@@ -101,6 +100,8 @@ void renewPrintTable(const db::Location& location, const QString& table) {
 TLMCKomoku::TLMCKomoku(QObject* parent) : QObject(parent) {
   try {
     location_ = AliasLocation(ConstDef::kAliasLumera);
+    // A save killed between its renames is finished before the masters are read.
+    location_.recover();
   } catch (const db::Error& e) {
     setupError_ = e.message();
   }
@@ -467,7 +468,7 @@ int TLMCKomoku::RecoverFromSaveBackup(const QString& Folder) {
   return 0;
 }
 
-void TLMCKomoku::replaceMasters(const QString& SaveBackupFolder) {
+void TLMCKomoku::replaceMasters() {
   db::Connection& c = conn();
   // The new masters are written aside in full, then each takes its master's place in one step.
   QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/lumera-komoku-XXXXXX"));
@@ -512,19 +513,17 @@ void TLMCKomoku::replaceMasters(const QString& SaveBackupFolder) {
       }
     }
     tx.commit();
-    location_.replace(kKomoku, aside, kKomoku, false);
   } catch (const db::Error& e) {
     throw db::Error(e.message() + kMastersKept);
   }
   try {
-    location_.replace(kShosai, aside, kShosai, false);
+    // Both masters take their places together: a program killed between the two renames leaves
+    // a record that the next start finishes, never new items with old details.
+    location_.replaceTogether({kKomoku, kShosai}, aside, {kKomoku, kShosai});
   } catch (const db::Error& e) {
-    const QString why = e.message();
-    if (RecoverFromSaveBackup(SaveBackupFolder) != 0) throw db::Error(why + kRecoveryFailed);
-    location_.syncFolder();
-    throw db::Error(why + kMastersKept);
+    // A failure before the renames changed neither master.
+    throw db::Error(e.message() + kMastersKept);
   }
-  location_.syncFolder();
 }
 
 int TLMCKomoku::SaveWorkToMaster() {
@@ -551,7 +550,7 @@ int TLMCKomoku::SaveWorkToMaster() {
         return -1;
       }
     }
-    replaceMasters(folder);
+    replaceMasters();
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();

@@ -97,7 +97,7 @@ class TLMCKomoku : public QObject {
   int loadWork(const QString* Alias);
   int maxOf(const QString& sql, const QVariantList& params = {});
   int move(bool Shosai, bool Up, int KomokuNO, int ShosaiNO);
-  void replaceMasters(const QString& SaveBackupFolder);
+  void replaceMasters();
 
   QString setupError_;
   db::Location location_;
