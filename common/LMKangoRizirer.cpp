@@ -56,8 +56,7 @@ TLMKK::TLMKK() {
   conn_ = std::make_unique<db::Connection>(location);
   // The work and staging tables hold the plan being edited: no other program may empty them
   // while this one has them (the nightly backup empties them otherwise).
-  for (const QString& t : {kWK, kWKH, kWKI, kTemplateDH, kTemplateDD, kTemplateDR, kTemplateDRD})
-    held_.push_back(location.open(t));
+  held_ = location.hold({kWK, kWKH, kWKI, kTemplateDH, kTemplateDD, kTemplateDR, kTemplateDRD});
 }
 
 TLMKK::~TLMKK() = default;

@@ -70,7 +70,12 @@ TLMKKList::TLMKKList() = default;
 TLMKKList::~TLMKKList() = default;
 
 db::Connection& TLMKKList::kango() {
-  if (!kango_) kango_ = std::make_unique<db::Connection>(AliasLocation(ConstDef::kAliasKango));
+  if (!kango_) {
+    const db::Location location = AliasLocation(ConstDef::kAliasKango);
+    // The list lives in its work table while the window shows it.
+    held_ = location.hold({kList});
+    kango_ = std::make_unique<db::Connection>(location);
+  }
   return *kango_;
 }
 

@@ -81,6 +81,7 @@ class TLMKKList {
   void openSelect();
 
   std::unique_ptr<db::Connection> kango_;
+  std::vector<db::OpenTable> held_;
   QString searchField_;
   QString searchKey_;
   db::Rows select_;

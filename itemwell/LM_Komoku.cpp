@@ -106,6 +106,12 @@ TLMCKomoku::TLMCKomoku(QObject* parent) : QObject(parent) {
     setupError_ = e.message();
   }
   conn_ = std::make_unique<db::Connection>(location_);
+  // The edits live in the work tables until the save: the nightly backup must not empty them.
+  try {
+    if (location_.isValid()) held_ = location_.hold({kWKKomoku, kWKShosai});
+  } catch (const db::Error& e) {
+    if (setupError_.isEmpty()) setupError_ = e.message();
+  }
   komoku_ = new WorkTableModel(*conn_, kWKKomoku, this);
   komoku_->SetQuery({}, QStringLiteral("\"表示順\", rowid"));
   komoku_->SetCheckField(QStringLiteral("CheckSelect"));

@@ -102,6 +102,7 @@ class TLMCKomoku : public QObject {
   QString setupError_;
   db::Location location_;
   std::unique_ptr<db::Connection> conn_;
+  std::vector<db::OpenTable> held_;
   WorkTableModel* komoku_ = nullptr;
   WorkTableModel* shosai_ = nullptr;
   std::unique_ptr<QPlainTextEdit> wrapBox_;

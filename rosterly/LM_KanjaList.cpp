@@ -86,7 +86,12 @@ TLMCKanjaList::~TLMCKanjaList() = default;
 
 db::Connection& TLMCKanjaList::connection() {
   // Opened on first use, so a missing alias shows as the load error of the list.
-  if (!conn_) conn_ = std::make_unique<db::Connection>(AliasLocation(ConstDef::kAliasLumera));
+  if (!conn_) {
+    const db::Location location = AliasLocation(ConstDef::kAliasLumera);
+    // The list lives in its work table while the window shows it.
+    held_ = location.hold({kWork});
+    conn_ = std::make_unique<db::Connection>(location);
+  }
   return *conn_;
 }
 

@@ -87,6 +87,7 @@ class TLMCKanjaList : public QObject {
   db::Connection& connection();
 
   std::unique_ptr<db::Connection> conn_;
+  std::vector<db::OpenTable> held_;
   QString statement_;
   TKanjaListModel* model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;

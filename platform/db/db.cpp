@@ -559,6 +559,12 @@ OpenTable Location::open(const QString& table, bool exclusive) const {
   return OpenTable(exclusive ? TableLock::exclusive(dir_, table) : TableLock::shared(dir_, table));
 }
 
+std::vector<OpenTable> Location::hold(const QStringList& tables) const {
+  std::vector<OpenTable> held;
+  for (const QString& t : tables) held.push_back(open(t));
+  return held;
+}
+
 void Location::create(const TableDef& def) const {
   checkName(def.name);
   if (!QFileInfo(dir_).isDir()) throw Error(QStringLiteral("フォルダがありません: %1").arg(dir_));

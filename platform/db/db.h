@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 struct sqlite3;
@@ -112,6 +113,10 @@ class Location {
   // Opens an existing table, shared or exclusively; fails at once (naming the table) when another
   // program's use stands in the way.
   OpenTable open(const QString& table, bool exclusive = false) const;
+
+  // Opens tables shared for as long as the list lives: the work tables a program keeps its
+  // unsaved state in, so that no other program empties or replaces them meanwhile.
+  std::vector<OpenTable> hold(const QStringList& tables) const;
 
   // Creates an empty table; fails when one of that name exists.
   void create(const TableDef& def) const;
