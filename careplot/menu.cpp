@@ -42,14 +42,6 @@ const QString kAll = QStringLiteral("全件");
 // The search items of RadioGroup1, in their order (the id of each radio button is its index).
 const char* const kSearchItems[] = {"パス名", "患者名", "作成者", "医師名", "看護師名"};
 
-// Spaces and control characters at both ends removed, as the channel's text is read.
-QString trimControls(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && s.at(b).unicode() <= 0x20) ++b;
-  while (e > b && s.at(e - 1).unicode() <= 0x20) --e;
-  return s.mid(b, e - b);
-}
-
 QString exceptionText(const std::exception& e) {
   if (auto* ipt = dynamic_cast<const EInterProcText*>(&e)) return ipt->message();
   if (auto* dbe = dynamic_cast<const db::Error*>(&e)) return dbe->message();
@@ -275,7 +267,7 @@ QString Tmenu_form::ChoosePatient() {
   setWindowState(windowState() & ~Qt::WindowMinimized);
   if (!started) return {};
   try {
-    return trimControls(Channel->Text());
+    return TrimControls(Channel->Text());
   } catch (const std::exception& e) {
     Dialogs::error(this, QStringLiteral("例外発生：") + exceptionText(e));
     return {};

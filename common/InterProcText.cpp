@@ -106,4 +106,11 @@ void TInterProcText::SetText(const QString& Value) {
   s.Write(bytes->constData(), int(bytes->size()));
 }
 
+QString TrimControls(const QString& s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && s.at(b).unicode() <= 0x20) ++b;
+  while (e > b && s.at(e - 1).unicode() <= 0x20) --e;
+  return s.mid(b, e - b);
+}
+
 }  // namespace lumera

@@ -94,4 +94,8 @@ class TInterProcText : public QObject {
   std::unique_ptr<TCommonMemoryStream> stream_;
 };
 
+// The value a program put on the channel: spaces and control characters (the CR LF that ends
+// every line among them) removed at both ends, full-width spaces kept as part of a name.
+QString TrimControls(const QString& s);
+
 }  // namespace lumera

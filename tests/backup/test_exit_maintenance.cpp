@@ -256,13 +256,16 @@ TEST_F(ExitMaintenanceTest, PeerArchiversListTheAutomaticBackup) {
 }
 
 TEST_F(ExitMaintenanceTest, LumeractlAutobackupRunsTheSameSequence) {
+  const test::DaySpan days;
   QProcess p;
   p.start(test::suiteBinDir() + QStringLiteral("/lumeractl"), {"autobackup"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  const QString today = QDate::currentDate().toString("yyyyMMdd");
-  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
-            backupDir() + "/LM" + today + "M.lzh\n" + backupDir() + "/LM" + today + "K.lzh\n");
+  const QString out = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(days.any([&](const QDate& d) {
+    const QString day = d.toString("yyyyMMdd");
+    return out == backupDir() + "/LM" + day + "M.lzh\n" + backupDir() + "/LM" + day + "K.lzh\n";
+  })) << out.toStdString();
   EXPECT_EQ(workRows(), 0);
   EXPECT_EQ(filesIn(workDir()), QStringList());
 
@@ -282,6 +285,7 @@ TEST_F(ExitMaintenanceTest, LumeractlAutobackupRunsTheSameSequence) {
 }
 
 TEST_F(ExitMaintenanceTest, TheLaunchersEndPictureRunsTheMaintenanceUnderItsProgressWindow) {
+  const test::DaySpan days;
   test::PrivateRuntime rt;
   test::StandInFolder bin;
   bin.addRecorder("careplot");
@@ -314,8 +318,8 @@ TEST_F(ExitMaintenanceTest, TheLaunchersEndPictureRunsTheMaintenanceUnderItsProg
   EXPECT_EQ(bin.markerLines(), QStringList());
   EXPECT_TRUE(dialogs.shown().isEmpty()) << test::str(dialogs.texts().join('\n'));
   EXPECT_EQ(workRows(), 0);
-  EXPECT_TRUE(QFileInfo::exists(archive(QDate::currentDate(), "M")));
-  EXPECT_TRUE(QFileInfo::exists(archive(QDate::currentDate(), "K")));
+  EXPECT_TRUE(days.any([&](const QDate& d) { return QFileInfo::exists(archive(d, "M")); }));
+  EXPECT_TRUE(days.any([&](const QDate& d) { return QFileInfo::exists(archive(d, "K")); }));
 }
 
 namespace {

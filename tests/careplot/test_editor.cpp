@@ -28,6 +28,7 @@
 #include "platform/ui/dialogs.h"
 #include "tests/careplot/careplot_testing.h"
 #include "tests/careplot/editor_fixture.h"
+#include "tests/print/printtools.h"
 
 using namespace lumera;
 using ui::Answer;
@@ -87,12 +88,13 @@ TEST_F(EditorFixture, VisibleColumnsShowTheDaysOfTheWeek) {
 }
 
 TEST_F(EditorFixture, PickersShowAndStoreTheDatesOfTheShownWeek) {
+  const test::DaySpan days;
   const QDate d9(2026, 5, 9);
   const QString t = test::storePlan("0000101", {{"説明", "日付"}, {"日付9", d9}});
   ASSERT_EQ(open("1", "0000101", t), 0);
   for (ui::CheckDatePicker* p : editor->DTP) {
     EXPECT_FALSE(p->isChecked());
-    EXPECT_EQ(p->date(), QDate::currentDate());
+    EXPECT_TRUE(days.covers(p->date()));
   }
   editor->BitBtnNextClick();
   ASSERT_EQ(editor->BoundWeek(), 2);
@@ -209,6 +211,7 @@ TEST_F(EditorFixture, TheCloseQuestionFollowsTheChanges) {
 }
 
 TEST_F(EditorFixture, SaveNeedsAPathNameThenMakesTheNewPlanAnExistingOne) {
+  const test::DaySpan days;
   ASSERT_EQ(open("0", "0000101"), 0);
   typeInto(editor->DBEditSetsumei, "   ");
   editor->BitBtnSaveClick();
@@ -233,10 +236,10 @@ TEST_F(EditorFixture, SaveNeedsAPathNameThenMakesTheNewPlanAnExistingOne) {
             "食事は全粥です");
 
   // Saved once, the plan is an existing one: the dialog offers the updater with today.
-  const auto modal1 = onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
+  const auto modal1 = onModal<TFormUpdateInfoInput>([&](TFormUpdateInfoInput* d) {
     EXPECT_TRUE(d->EditKoshinSha->isVisible());
     EXPECT_TRUE(d->EditKoshinBi->isVisible());
-    EXPECT_EQ(d->EditKoshinBi->text(), QDate::currentDate().toString("yyyy/MM/dd"));
+    EXPECT_TRUE(days.coversText(d->EditKoshinBi->text(), "yyyy/MM/dd")) << d->EditKoshinBi->text().toStdString();
     EXPECT_TRUE(d->EditSakuseiSha->isReadOnly());
     d->BitBtnCancel->click();
   });
@@ -251,19 +254,20 @@ TEST_F(EditorFixture, SaveNeedsAPathNameThenMakesTheNewPlanAnExistingOne) {
 }
 
 TEST_F(EditorFixture, UpdateDialogStoresDatesCreatorAndUpdater) {
+  const test::DaySpan days;
   const QString t = test::storePlan("0000101", {{"説明", "入退院"},
                                                 {"作成者名", "作成 者"},
                                                 {"入院日", QDate(2026, 4, 1)},
                                                 {"退院日", QDate(2026, 4, 20)}});
   ASSERT_EQ(open("1", "0000101", t), 0);
-  const auto modal2 = onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
+  const auto modal2 = onModal<TFormUpdateInfoInput>([&](TFormUpdateInfoInput* d) {
     EXPECT_TRUE(d->DTPNyuinBI->isChecked());
     EXPECT_EQ(d->DTPNyuinBI->date(), QDate(2026, 4, 1));
     EXPECT_FALSE(d->DTPTaiinYoteiBi->isChecked());
-    EXPECT_EQ(d->DTPTaiinYoteiBi->date(), QDate::currentDate());
+    EXPECT_TRUE(days.covers(d->DTPTaiinYoteiBi->date()));
     EXPECT_TRUE(d->DTPTaiinBi->isChecked());
     EXPECT_EQ(d->EditSakuseiSha->text(), "作成 者");
-    EXPECT_EQ(d->EditSakuseiBi->text(), QDate::currentDate().toString("yyyy/MM/dd"));
+    EXPECT_TRUE(days.coversText(d->EditSakuseiBi->text(), "yyyy/MM/dd")) << d->EditSakuseiBi->text().toStdString();
     QTest::mouseClick(d->DTPTaiinBi->checkBox(), Qt::LeftButton);
     typeInto(d->EditKoshinSha, "更新 者");
     d->BitBtnOK->click();
@@ -274,20 +278,20 @@ TEST_F(EditorFixture, UpdateDialogStoresDatesCreatorAndUpdater) {
   EXPECT_EQ(h->Date("退院予定日"), db::ZeroDate());
   EXPECT_EQ(h->Date("入院日"), QDate(2026, 4, 1));
   EXPECT_EQ(h->Text("更新者名"), "更新 者");
-  EXPECT_EQ(h->Date("更新日"), QDate::currentDate());
+  EXPECT_TRUE(days.covers(h->Date("更新日")));
   EXPECT_EQ(h->Text("作成者名"), "作成 者");
   EXPECT_EQ(editor->ChangeCount(), 1);
 
-  const auto modal3 = onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
+  const auto modal3 = onModal<TFormUpdateInfoInput>([&](TFormUpdateInfoInput* d) {
     EXPECT_FALSE(d->DTPTaiinBi->isChecked());
-    EXPECT_EQ(d->DTPTaiinBi->date(), QDate::currentDate());
+    EXPECT_TRUE(days.covers(d->DTPTaiinBi->date()));
     d->BitBtnCancel->click();
   });
   editor->BitBtnUpdInfoClick();
 
   // A new plan: the creator is typed, the updater is neither shown nor written.
   ASSERT_EQ(open("0", "0000102"), 0);
-  const auto modal4 = onModal<TFormUpdateInfoInput>([](TFormUpdateInfoInput* d) {
+  const auto modal4 = onModal<TFormUpdateInfoInput>([&](TFormUpdateInfoInput* d) {
     EXPECT_FALSE(d->EditKoshinSha->isVisible());
     EXPECT_FALSE(d->LabelKoshinBi->isVisible());
     EXPECT_FALSE(d->EditSakuseiSha->isReadOnly());
@@ -420,19 +424,6 @@ TEST_F(EditorFixture, DateExplanationListsFollowTheMastersDisplayOrder) {
   EXPECT_EQ(editor->Header()->Text("日付説明1"), "術後１日目");
 }
 
-namespace {
-
-// The page size of the first page of a PDF written by Qt, in points.
-QSizeF pdfPageSize(const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
-  const QRegularExpressionMatch m = box.match(QString::fromLatin1(f.readAll()));
-  return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
-}
-
-}  // namespace
-
 TEST_F(EditorFixture, PrintButtonsPrintTheChosenPaperWithWhatIsTyped) {
   QTemporaryDir out;
   const QString table = test::storePlan("0000101", {{"説明", "印刷のパス"}}, {{"項目１", "観察"}, {"画面名称1", "検温"},
@@ -455,9 +446,12 @@ TEST_F(EditorFixture, PrintButtonsPrintTheChosenPaperWithWhatIsTyped) {
     editor->PrintOutput.pdfFile = out.filePath(QStringLiteral("p%1.pdf").arg(i++));
     (c.kanja ? editor->BitBtnPrintToKanja : editor->BitBtnPrintToShokuin)->click();
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
-    const QSizeF size = pdfPageSize(editor->PrintOutput.pdfFile);
+    const QSizeF size = test::pdfPageSize(editor->PrintOutput.pdfFile, 1);
     EXPECT_NEAR(size.width(), c.points.width(), 2) << i;
     EXPECT_NEAR(size.height(), c.points.height(), 2) << i;
+    const QString text = test::pdfText(editor->PrintOutput.pdfFile);
+    EXPECT_TRUE(text.contains(QStringLiteral("変更後のパス"))) << i << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("印刷のパス"))) << i;
   }
   EXPECT_EQ(editor->Header()->Text("説明"), "変更後のパス");
 

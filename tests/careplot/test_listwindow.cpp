@@ -230,6 +230,7 @@ TEST_F(ListWindowFixture, AnUnreadablePatientMasterIsToldOnceAndThePlansStillLis
 }
 
 TEST_F(ListWindowFixture, PrintButtonPrintsTheListAsFiltered) {
+  const test::DaySpan days;
   test::storePlan("0000101", {{"説明", "胃切除術"}});
   test::storePlan("0000102", {{"説明", "大腸ポリープ切除"}});
   test::storePlan("0000103", {{"説明", "白内障手術"}});
@@ -244,8 +245,8 @@ TEST_F(ListWindowFixture, PrintButtonPrintsTheListAsFiltered) {
   window->BitBtnPrint->click();
   EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
   const QString text = test::pdfText(out.filePath("list.pdf"));
-  for (const QString& e : {QString("検索条件：患者名 に 山 を含む"), "印刷日：" + QDate::currentDate().toString("yyyy/MM/dd"),
-                           QString("胃切除術"), QString("山田 花子"), QString("大腸ポリープ切除"), QString("小山 次郎")})
+  EXPECT_TRUE(days.containedIn(text, "印刷日：yyyy/MM/dd")) << text.toStdString();
+  for (const QString& e : {QString("検索条件：患者名 に 山 を含む"), QString("胃切除術"), QString("山田 花子"), QString("大腸ポリープ切除"), QString("小山 次郎")})
     EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains("白内障手術"));
   EXPECT_FALSE(text.contains("田中 三郎"));
@@ -321,9 +322,9 @@ TEST_F(ListWindowFixture, ClosingStartsTheLauncherUnlessShiftAndCtrlAreHeld) {
     QTest::keyRelease(window->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
   }
   EXPECT_FALSE(window->isVisible());
-  QTest::qWait(200);
-  EXPECT_TRUE(bin.markerLines().isEmpty());
 
+  // A plain close afterwards starts the launcher; had the first close started one too, it would
+  // have been started earlier and be recorded as well.
   showWindow();
   window->close();
   EXPECT_EQ(bin.waitForMarker(), QStringList{"lumera|0|"});

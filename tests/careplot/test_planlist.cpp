@@ -59,6 +59,7 @@ TEST_F(PlanListFixture, OneRowPerHeaderTableOnly) {
 }
 
 TEST_F(PlanListFixture, RowTakesTheHeaderAndThePatientsName) {
+  const test::DaySpan days;
   const QString longPath = QString(25, QChar(0x6F22));  // 25 full-width characters: 50 bytes
   const QString t = test::storePlan("0000101", {{"説明", longPath},
                                                 {"作成者名", "作成 者"},
@@ -78,7 +79,7 @@ TEST_F(PlanListFixture, RowTakesTheHeaderAndThePatientsName) {
   EXPECT_EQ(value(t, "KoshinSha").toString(), "更新 者");
   EXPECT_EQ(value(t, "Doctor").toString(), "医師 甲");
   EXPECT_EQ(value(t, "Nurse").toString(), "看護 乙");
-  EXPECT_EQ(value(t, "SakuseiBi").toDate(), QDate::currentDate());
+  EXPECT_TRUE(days.covers(value(t, "SakuseiBi").toDate()));
   // Dates on or before the zero date, and empty ones, are not shown.
   EXPECT_TRUE(value(t, "KoshinBi").isNull());
   EXPECT_TRUE(value(t, "NyuinBi").isNull());
@@ -230,11 +231,12 @@ TEST_F(PlanListFixture, RestoreCheckComparesPathNamesWithTheLivePlans) {
 }
 
 TEST_F(PlanListFixture, PrintInfoHoldsTheConditionAndToday) {
+  const test::DaySpan days;
   ASSERT_EQ(list.SetPrintInfo("全件"), 0);
   ASSERT_EQ(list.SetPrintInfo("患者名 に 山 を含む"), 0) << list.ErrMsg.toStdString();
   db::Connection c(kango);
   const db::Rows r = c.query("SELECT \"KensakuJoken\", \"ExecDate\" FROM \"WP_INFO_看護計画一覧\"");
   ASSERT_EQ(r.size(), 1);
   EXPECT_EQ(r.value(0, 0).toString(), "患者名 に 山 を含む");
-  EXPECT_EQ(r.value(0, 1).toString(), QDate::currentDate().toString("yyyy/MM/dd"));
+  EXPECT_TRUE(days.coversText(r.value(0, 1).toString(), "yyyy/MM/dd")) << r.value(0, 1).toString().toStdString();
 }

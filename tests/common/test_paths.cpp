@@ -37,7 +37,7 @@ TEST(CombinePath, Cases) {
 
 TEST(Aliases, SetGetRepointRemove) {
   QTemporaryDir tmp;
-  qputenv("LUMERA_CONFIG_DIR", (tmp.path() + "/cfg").toUtf8());
+  test::EnvVar config("LUMERA_CONFIG_DIR", QFile::encodeName(tmp.path() + "/cfg"));
   QString path, err;
   EXPECT_EQ(GetAliasPath("LUMERA", path, err), -1);
   EXPECT_FALSE(err.isEmpty());
@@ -54,12 +54,11 @@ TEST(Aliases, SetGetRepointRemove) {
   EXPECT_EQ(SetAliasPath("LUMERA_BKUP", tmp.path() + "/gone", err), 0);
   EXPECT_EQ(GetAliasPath("LUMERA_BKUP", path, err), -1);
   EXPECT_TRUE(path.isEmpty());
-  qunsetenv("LUMERA_CONFIG_DIR");
 }
 
 TEST(Aliases, BrokenFileIsReportedAndLeftAlone) {
   QTemporaryDir tmp;
-  qputenv("LUMERA_CONFIG_DIR", tmp.path().toUtf8());
+  test::EnvVar config("LUMERA_CONFIG_DIR", QFile::encodeName(tmp.path()));
   QFile f(tmp.path() + "/aliases.conf");
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("LUMERA=/x\nthis line is broken\n");
@@ -70,7 +69,6 @@ TEST(Aliases, BrokenFileIsReportedAndLeftAlone) {
   EXPECT_EQ(SetAliasPath("LUMERA_TEMP", tmp.path(), err), -1);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("LUMERA=/x\nthis line is broken\n"));
-  qunsetenv("LUMERA_CONFIG_DIR");
 }
 
 TEST(TLCDir, FoldersOfAnInstallation) {
@@ -94,12 +92,11 @@ TEST(TLCDir, FoldersOfAnInstallation) {
 
 TEST(TLCDir, UnknownAliasGivesPathError) {
   QTemporaryDir tmp;
-  qputenv("LUMERA_CONFIG_DIR", tmp.path().toUtf8());
+  test::EnvVar config("LUMERA_CONFIG_DIR", QFile::encodeName(tmp.path()));
   TLCDir dir;
   QString p;
   EXPECT_EQ(dir.GetImageDir(p), -1);
   EXPECT_TRUE(dir.ErrMsg.startsWith("パス取得エラー:")) << dir.ErrMsg.toStdString();
-  qunsetenv("LUMERA_CONFIG_DIR");
 }
 
 TEST(TLCDir, ClearDirDeletesFilesOnly) {

@@ -99,11 +99,12 @@ TEST_F(PlanFixture, SerialAllocation) {
 }
 
 TEST_F(PlanFixture, NewPlanWorkTables) {
+  const test::DaySpan days;
   ASSERT_EQ(kk->NewWKKK("0001001"), 0);
   EXPECT_EQ(q("SELECT 行 FROM WK_看護計画").data, (QList<QVariantList>{{1.0}}));
   const Rows h = q("SELECT * FROM WK_HEAD_看護計画");
   ASSERT_EQ(h.size(), 1);
-  EXPECT_EQ(h.value(0, "作成日").toDate(), QDate::currentDate());
+  EXPECT_TRUE(days.covers(h.value(0, "作成日").toDate()));
   EXPECT_TRUE(h.value(0, "説明").isNull());
   EXPECT_EQ(q("SELECT count(*) FROM WK_INFO_看護計画").value(0, 0).toInt(), 0);
   EXPECT_FALSE(kango.exists(MakeTableNameH(kk->TableID())));  // nothing stored before the first save
@@ -112,6 +113,7 @@ TEST_F(PlanFixture, NewPlanWorkTables) {
 }
 
 TEST_F(PlanFixture, SaveStoresOnlyWhatHoldsSomethingAndLoadRebuildsTheWideForm) {
+  const test::DaySpan days;
   writePicture("a.bmp", "BMpicture-a");
   ASSERT_EQ(kk->NewWKKK("0001001"), 0);
   x("DELETE FROM WK_看護計画");
@@ -161,7 +163,7 @@ TEST_F(PlanFixture, SaveStoresOnlyWhatHoldsSomethingAndLoadRebuildsTheWideForm) 
   EXPECT_EQ(h.value(0, "日付説明9").toString(), "手術日");
   EXPECT_EQ(h.value(0, "職員向メモ28").toString(), "メモ");
   EXPECT_EQ(h.value(0, "患者向メモ15").toString(), "お知らせ");
-  EXPECT_EQ(h.value(0, "更新日").toDate(), QDate::currentDate());
+  EXPECT_TRUE(days.covers(h.value(0, "更新日").toDate()));
   EXPECT_TRUE(h.value(0, "更新者名").isNull());
 
   // Saving again writes the same tables.
@@ -185,6 +187,7 @@ TEST_F(PlanFixture, LoadIgnoresDaysOutsideTheFourWeeksAndTakesTheLaterDuplicate)
 }
 
 TEST_F(PlanFixture, CopyGivesANewPlanAndLeavesTheSource) {
+  const test::DaySpan days;
   ASSERT_EQ(kk->NewWKKK("0001001"), 0);
   x("UPDATE WK_HEAD_看護計画 SET 説明 = '膝', 作成者名 = '小林', 作成者番号 = '77', 更新者名 = '加藤', 更新日 = ?, "
     "医師名 = '中村'",
@@ -197,7 +200,7 @@ TEST_F(PlanFixture, CopyGivesANewPlanAndLeavesTheSource) {
   const Rows h = q("SELECT * FROM WK_HEAD_看護計画");
   EXPECT_TRUE(h.value(0, "作成者名").isNull());
   EXPECT_TRUE(h.value(0, "更新者名").isNull());
-  EXPECT_EQ(h.value(0, "作成日").toDate(), QDate::currentDate());
+  EXPECT_TRUE(days.covers(h.value(0, "作成日").toDate()));
   EXPECT_EQ(h.value(0, "更新日").toDate(), db::ZeroDate());
   EXPECT_FALSE(db::IsDateSet(h.value(0, "更新日")));
   EXPECT_EQ(h.value(0, "作成者番号").toString(), "77");

@@ -12,14 +12,16 @@
 
 #include "platform/ui/CheckDatePicker.h"
 #include "platform/ui/fields.h"
+#include "tests/support/testenv.h"
 
 using lumera::ui::CheckDatePicker;
 
 TEST(CheckDatePicker, UncheckedMeansNoDate) {
+  const lumera::test::DaySpan days;
   CheckDatePicker p;
   EXPECT_FALSE(p.isChecked());
   EXPECT_TRUE(p.value().isNull());
-  EXPECT_EQ(p.date(), QDate::currentDate()) << "an empty picker still shows today";
+  EXPECT_TRUE(days.covers(p.date())) << "an empty picker still shows today";
 
   const QDate d(2004, 2, 29);
   p.setValue(d);
@@ -57,6 +59,7 @@ TEST(CheckDatePicker, DateSetByCodeStaysUncheckedButAUserDateChecks) {
 }
 
 TEST(CheckDatePicker, ClickOnTheCheckBoxTogglesAndReports) {
+  const lumera::test::DaySpan days;
   CheckDatePicker p;
   p.show();
   QSignalSpy clicked(&p, &CheckDatePicker::clicked);
@@ -65,7 +68,7 @@ TEST(CheckDatePicker, ClickOnTheCheckBoxTogglesAndReports) {
   EXPECT_TRUE(p.isChecked());
   EXPECT_EQ(clicked.count(), 1);
   ASSERT_EQ(values.count(), 1);
-  EXPECT_EQ(values.at(0).at(0).toDate(), QDate::currentDate());
+  EXPECT_TRUE(days.covers(values.at(0).at(0).toDate()));
   QTest::mouseClick(p.checkBox(), Qt::LeftButton);
   EXPECT_TRUE(p.value().isNull());
   EXPECT_EQ(values.count(), 2);

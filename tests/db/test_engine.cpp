@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -261,13 +262,12 @@ LUMERA_CHILD_MODE("print-alias", [](const QStringList& a) {
 
 TEST(Aliases, AChangeIsSeenByAProgramStartedAfterwards) {
   QTemporaryDir tmp;
-  qputenv("LUMERA_CONFIG_DIR", tmp.path().toUtf8());
+  test::EnvVar config("LUMERA_CONFIG_DIR", QFile::encodeName(tmp.path()));
   QString err;
   ASSERT_EQ(SetAliasPath("LUMERA_KANGO_BKUP", tmp.path(), err), 0);
   auto child = test::startChild("print-alias", {"LUMERA_KANGO_BKUP"});
   ASSERT_TRUE(child->waitForFinished(10000));
   EXPECT_EQ(QString::fromUtf8(child->readAllStandardOutput()), tmp.path());
-  qunsetenv("LUMERA_CONFIG_DIR");
 }
 
 LUMERA_CHILD_MODE("replace-loop", [](const QStringList& a) {
@@ -294,10 +294,14 @@ TEST(Engine, AProcessKilledWhileReplacingLeavesTheOldOrTheNewTable) {
     tx.commit();
   }
   f.loc.replace("D_target", f.loc, "T_a");
+  const quint32 seed = QRandomGenerator::global()->generate();
+  QRandomGenerator rng(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::printf("kill moments from seed %u\n", seed);
   for (int round = 0; round < 6; ++round) {
     auto child = test::startChild("replace-loop", {f.tmp.path()});
     ASSERT_TRUE(child->waitForReadyRead(10000));
-    QThread::msleep(20 + QRandomGenerator::global()->bounded(200));
+    QThread::msleep(20 + rng.bounded(200));
     ::kill(child->processId(), SIGKILL);
     child->waitForFinished();
     EXPECT_TRUE(f.loc.check("D_target").isEmpty()) << f.loc.check("D_target").join("; ").toStdString();
@@ -349,6 +353,7 @@ TEST(Engine, AGroupOfTablesChangesTogetherEvenWhenItsWriterIsKilled) {
   const quint32 seed = QRandomGenerator::global()->generate();
   QRandomGenerator rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
+  std::printf("kill moments from seed %u\n", seed);
   for (int round = 0; round < 8; ++round) {
     auto child = test::startChild("group-loop", {f.tmp.path()});
     ASSERT_TRUE(child->waitForReadyRead(10000));

@@ -294,10 +294,14 @@ TEST_F(LauncherWindows, AboutBoxWithoutDataFolders) {
 // the end picture; starting a program does not.
 class LauncherEnd : public ::testing::Test {
  protected:
-  QString archive(const char* kind) const {
-    return install_.root() + QStringLiteral("/Lumera_Backup/圧縮/LM") + QDate::currentDate().toString("yyyyMMdd") +
-           QLatin1String(kind) + QStringLiteral(".lzh");
+  // Whether the day's archive of a kind exists, for whichever day the test ran on.
+  bool archived(const char* kind) const {
+    return days_.any([&](const QDate& d) {
+      return QFileInfo::exists(install_.root() + QStringLiteral("/Lumera_Backup/圧縮/LM") + d.toString("yyyyMMdd") +
+                               QLatin1String(kind) + QStringLiteral(".lzh"));
+    });
   }
+  test::DaySpan days_;
   test::PrivateRuntime rt_;
   test::TempInstall install_{true};
   test::StandInFolder bin_;
@@ -325,8 +329,8 @@ TEST_F(LauncherEnd, TheWindowManagersCloseRunsTheEndSequenceOnce) {
   EXPECT_EQ(ended.count(), 1);
   EXPECT_FALSE(menu.isVisible());
   EXPECT_TRUE(dialogs_.shown().isEmpty()) << test::str(dialogs_.texts().join('\n'));
-  EXPECT_TRUE(QFileInfo::exists(archive("M")));
-  EXPECT_TRUE(QFileInfo::exists(archive("K")));
+  EXPECT_TRUE(archived("M"));
+  EXPECT_TRUE(archived("K"));
 }
 
 TEST_F(LauncherEnd, StartingAProgramEndsTheLauncherWithoutTheSequence) {
@@ -337,8 +341,8 @@ TEST_F(LauncherEnd, StartingAProgramEndsTheLauncherWithoutTheSequence) {
   menu.BitBtnKK->click();
   EXPECT_EQ(bin_.waitForMarker(), QStringList{"careplot|0|"});
   EXPECT_EQ(ended.count(), 1);
-  EXPECT_FALSE(QFileInfo::exists(archive("M")));
-  EXPECT_FALSE(QFileInfo::exists(archive("K")));
+  EXPECT_FALSE(archived("M"));
+  EXPECT_FALSE(archived("K"));
 }
 
 TEST(FormStay, StaysOnTopAndIsFreedWhenClosed) {

@@ -30,7 +30,7 @@ struct PlanListPrint : ::testing::Test {
     ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
     ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
   }
-  static QString today() { return QDate::currentDate().toString("yyyy/MM/dd"); }
+  const test::DaySpan days;
 };
 
 }  // namespace
@@ -55,7 +55,7 @@ TEST_F(PlanListPrint, PrintsTheRowsAsShownUnderTheirCondition) {
     ASSERT_EQ(PrintPlanList(list, {report::Destination::Pdf, pdf, nullptr}), 0) << list.ErrMsg.toStdString();
     const QString text = test::pdfText(pdf, {"-layout"});
     EXPECT_TRUE(text.contains(QString("検索条件：") + c.condition)) << text.toStdString();
-    EXPECT_TRUE(text.contains("印刷日：" + today())) << text.toStdString();
+    EXPECT_TRUE(days.containedIn(text, "印刷日：yyyy/MM/dd")) << text.toStdString();
     for (const QString& e : c.printed) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
     for (const QString& e : c.left) EXPECT_FALSE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
     // In the list's order, by path name.
@@ -113,7 +113,7 @@ TEST_F(PlanListPrint, LumeractlPrintPlans) {
     }
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(pdf + "\n"));
     const QString text = test::pdfText(pdf);
-    EXPECT_TRUE(text.contains("印刷日：" + today())) << text.toStdString();
+    EXPECT_TRUE(days.containedIn(text, "印刷日：yyyy/MM/dd")) << text.toStdString();
     for (const QString& e : c.pdfHas) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
     for (const QString& e : c.pdfLacks) EXPECT_FALSE(text.contains(e)) << e.toStdString();
   }

@@ -35,15 +35,6 @@ struct DemoPrint : ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(inst.ok()) << inst.error().toStdString(); }
 
-  // What the printout must show of a plan: hospital, patient, path, and the first day's date.
-  QStringList expectedTexts(const QString& id, TLMKK& kk) {
-    TLMCKanja kanja;
-    EXPECT_EQ(kanja.FindKanja(KanjaCDFromTableID(id)), 0);
-    const db::Rows h = kk.Connection().query("SELECT \"説明\", \"日付1\" FROM \"WK_HEAD_看護計画\"");
-    const QDate day1 = h.value(0, 1).toDate();
-    return {"ルメラ記念病院", kanja.GetShimei(), "パス名：" + h.value(0, 0).toString(),
-            QLocale(QLocale::Japanese).toString(day1, "M月d日(ddd)")};
-  }
 };
 
 }  // namespace
@@ -57,13 +48,22 @@ TEST_F(DemoPrint, EveryFormOfBothDemoPlans) {
                {"A4S", &TLMCKKPrint::PrintKanjaA4Small, 842},
                {"B4", &TLMCKKPrint::PrintKanjaB4, 1032},
                {"staff", &TLMCKKPrint::PrintShokuin, 842}};
-  for (const char* id : {"0001001_1", "0001002_1"}) {
+  // What each printout must show of its plan: hospital, patient, path and the first day's date,
+  // which is set here because the demo plans' dates follow the day of installation.
+  const struct {
+    const char* id;
+    QStringList expected;
+  } plans[] = {{"0001001_1", {"ルメラ記念病院", "山田 太郎", "パス名：腹腔鏡下胆嚢摘出術", "4月1日(水)"}},
+               {"0001002_1", {"ルメラ記念病院", "佐藤 花子", "パス名：人工膝関節置換術", "4月1日(水)"}}};
+  for (const auto& plan : plans) {
+    const char* id = plan.id;
+    const QStringList& expected = plan.expected;
     TLMKK kk;
     ASSERT_EQ(kk.OpenOrgtoWKKK(id), 0) << kk.ErrMsg.toStdString();
     TLMCKanja kanja;
     ASSERT_EQ(kanja.FindKanja(KanjaCDFromTableID(id)), 0);
     ASSERT_EQ(kk.SetKanjaName(kanja.GetShimei()), 0);
-    const QStringList expected = expectedTexts(id, kk);
+    kk.Connection().exec("UPDATE \"WK_HEAD_看護計画\" SET \"日付1\" = '2026-04-01'");
     QMap<QString, int> pages;
     for (const Form& f : forms) {
       SCOPED_TRACE(std::string(id) + " " + f.name);

@@ -1,6 +1,8 @@
 #pragma once
 // Test environment helpers: a temporary installation made by the real set-up code, and child
 // modes so that a test can start its own binary as a second real process.
+#include <QByteArray>
+#include <QDate>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,53 @@
 #include <memory>
 
 namespace lumera::test {
+
+// Sets an environment variable for the lifetime of the object (inherited by children).
+class EnvVar {
+ public:
+  EnvVar(const char* name, const QByteArray& value) : name_(name) {
+    had_ = qEnvironmentVariableIsSet(name);
+    old_ = qgetenv(name);
+    qputenv(name, value);
+  }
+  ~EnvVar() {
+    if (had_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  QByteArray old_;
+};
+
+// The days the clock showed from construction until a check: what the product wrote as "today"
+// while a test ran must be one of them, even when midnight falls in between.
+class DaySpan {
+ public:
+  bool covers(const QDate& d) const { return d >= first_ && d <= QDate::currentDate(); }
+  // The same for a date written as text in a format ("yyyy/MM/dd", "yyyyMMdd", …).
+  bool coversText(const QString& text, const QString& format) const {
+    return covers(QDate::fromString(text, format));
+  }
+  // True when `text` contains the date of one of the days in `format`.
+  bool containedIn(const QString& text, const QString& format) const {
+    return any([&](const QDate& d) { return text.contains(d.toString(format)); });
+  }
+  // True when `pred` holds for one of the days.
+  bool any(const std::function<bool(const QDate&)>& pred) const {
+    for (QDate d = first_; d <= QDate::currentDate(); d = d.addDays(1))
+      if (pred(d)) return true;
+    return false;
+  }
+
+ private:
+  QDate first_ = QDate::currentDate();
+};
 
 // A child mode is a function run instead of the tests when the binary is started with
 // "--lumera-child=NAME ARGS…"; its result is the exit code.

@@ -10,30 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/testenv.h"
+
 namespace lumera::test {
-
-// Sets an environment variable for the lifetime of the object (inherited by children).
-class EnvVar {
- public:
-  EnvVar(const char* name, const QByteArray& value) : name_(name) {
-    had_ = qEnvironmentVariableIsSet(name);
-    old_ = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~EnvVar() {
-    if (had_)
-      qputenv(name_, old_);
-    else
-      qunsetenv(name_);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  QByteArray old_;
-};
 
 // A runtime folder of our own: regions and single-instance sockets of this test and its children
 // live there.

@@ -166,7 +166,12 @@ TEST(InterProcText, TextComesBackLineByLineEachEndedByCrLf) {
     t.SetText(QString::fromUtf8(c.written));
     EXPECT_EQ(t.Text(), QString::fromUtf8(c.read)) << c.written;
   }
-  EXPECT_EQ(QString("12345\r\n").trimmed(), "12345");
+  // What a reader takes of it: the value without the line ends, a full-width space inside a name kept.
+  for (const auto& [written, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"12345", "12345"}, {" 0001006\t", "0001006"}, {"山田　太郎　", "山田　太郎　"}, {"", ""}}) {
+    t.SetText(QString::fromUtf8(written));
+    EXPECT_EQ(TrimControls(t.Text()), QString::fromUtf8(value)) << written;
+  }
 
   // On the wire: CP932 bytes from offset 0, zeros after them.
   t.SetText(QStringLiteral("患者"));
