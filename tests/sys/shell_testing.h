@@ -15,14 +15,15 @@
 namespace lumera::test {
 
 // A runtime folder of our own: regions and single-instance sockets of this test and its children
-// live there.
+// live there. Its name is short and fixed: the default one carries the application name, which a
+// test may have set to a long Japanese title, and a socket path must stay within 108 bytes.
 class PrivateRuntime {
  public:
   PrivateRuntime() : env_("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path())) {}
   QString path() const { return dir_.path(); }
 
  private:
-  QTemporaryDir dir_;
+  QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/lumera-rt-XXXXXX")};
   EnvVar env_;
 };
 
