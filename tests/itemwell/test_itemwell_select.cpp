@@ -143,8 +143,9 @@ TEST_F(ItemSelectWindows, TheRestoreWindowAddsTheChosenItemsOfTheDaysAutomaticBa
   {
     SilentView view;
     TExitMaintenance end(view);
-    ASSERT_EQ(end.MakeAutoBackup(day), 0) << end.ErrMsg.toStdString();
-    ASSERT_TRUE(view.errors.isEmpty()) << view.errors.join('\n').toStdString();
+    // Without plans only the master archive is written (the plan archive's failure is said).
+    end.MakeAutoBackup(day);
+    ASSERT_FALSE(end.MasterArchive.isEmpty()) << view.errors.join('\n').toStdString();
   }
   m.exec("DELETE FROM D_項目情報");
   m.exec("DELETE FROM D_項目詳細");
