@@ -45,7 +45,7 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
   b->setObjectName(name);
   b->setAutoDefault(false);
   b->setIcon(parent->style()->standardIcon(icon));
-  b->setMinimumSize(QSize(132, 30));
+  b->setMinimumSize(QSize(164, 30));
   return b;
 }
 
@@ -102,7 +102,7 @@ TSelectiveBackup::TSelectiveBackup(QWidget* Window, TSelectiveMode Mode, const Q
   HisComboBoxTargetDir->setHisFileName(QStringLiteral("HisComboBoxTarget.His"));
   HisComboBoxTargetDir->setMaxHistry(10);
   HisComboBoxTargetDir->setInsertPolicy(QComboBox::NoInsert);
-  HisComboBoxTargetDir->setMinimumWidth(220);
+  HisComboBoxTargetDir->setMinimumWidth(200);
   HisComboBoxTargetDir->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   HisComboBoxTargetDir->setCurrentText(QString());
   DirDialog1 = new TDirDialog(this);
@@ -131,17 +131,6 @@ TSelectiveBackup::TSelectiveBackup(QWidget* Window, TSelectiveMode Mode, const Q
     EditBackUpDir = new QLineEdit(GroupBoxSource);
     EditBackUpDir->setObjectName(QStringLiteral("EditBackUpDir"));
     EditBackUpDir->hide();
-    auto* g = new QGridLayout(GroupBoxSource);
-    g->setContentsMargins(10, 6, 10, 8);
-    g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(6);
-    g->addWidget(RadioButtonFolder, 0, 0);
-    g->addWidget(BitBtnSelectDir, 0, 1);
-    g->addWidget(HisComboBoxTargetDir, 0, 2);
-    g->addWidget(RadioButtonAuto, 1, 0);
-    g->addWidget(BitBtnSelectFile, 1, 1);
-    g->addWidget(EditBackUpDate, 1, 2, Qt::AlignLeft);
-    g->setColumnStretch(2, 1);
     // A typed folder is read once the typing is done, not at every character.
     connect(HisComboBoxTargetDir->lineEdit(), &QLineEdit::editingFinished, this,
             &TSelectiveBackup::HisComboBoxTargetDirChange);
@@ -169,6 +158,26 @@ void TSelectiveBackup::arrange(Qt::Orientation Orientation) {
   system->addWidget(EditSystemDir, 1);
   QWidget* other = GroupBoxSource;
   QHBoxLayout* target = nullptr;
+  if (other) {
+    // The two sources one under the other; in a narrow panel the folder box has a row of its own.
+    auto* g = new QGridLayout(GroupBoxSource);
+    g->setContentsMargins(10, 6, 10, 8);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+    g->addWidget(RadioButtonFolder, 0, 0);
+    g->addWidget(BitBtnSelectDir, 0, 1);
+    int autoRow = 1;
+    if (Orientation == Qt::Horizontal) {
+      g->addWidget(HisComboBoxTargetDir, 0, 2);
+    } else {
+      g->addWidget(HisComboBoxTargetDir, 1, 1, 1, 2);
+      autoRow = 2;
+    }
+    g->addWidget(RadioButtonAuto, autoRow, 0);
+    g->addWidget(BitBtnSelectFile, autoRow, 1);
+    g->addWidget(EditBackUpDate, autoRow, 2, Qt::AlignLeft);
+    g->setColumnStretch(2, 1);
+  }
   if (!other) {
     target = new QHBoxLayout;
     target->setSpacing(8);
@@ -179,14 +188,27 @@ void TSelectiveBackup::arrange(Qt::Orientation Orientation) {
   lay->setContentsMargins(12, 10, 12, 10);
   lay->setSpacing(8);
   lay->addWidget(Label10);
-  if (Orientation == Qt::Horizontal) {
+  if (Orientation == Qt::Horizontal && other) {
+    // The two sources take two rows: the description goes above the system folder beside them.
+    lay->removeWidget(Label10);
+    LabelArrow->setMinimumWidth(36);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(8);
+    right->addStretch();
+    right->addWidget(Label10);
+    right->addLayout(system);
+    right->addStretch();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(other, 3);
+    row->addWidget(LabelArrow);
+    row->addLayout(right, 2);
+    lay->addLayout(row);
+  } else if (Orientation == Qt::Horizontal) {
     LabelArrow->setMinimumWidth(36);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    if (other)
-      row->addWidget(other, 3);
-    else
-      row->addLayout(target, 3);
+    row->addLayout(target, 3);
     row->addWidget(LabelArrow);
     row->addLayout(system, 2);
     lay->addLayout(row);

@@ -124,6 +124,7 @@ void TFormHizukeSMainteBasic::buildWindow(bool Ticks, int Rows, int RowHeight) {
   p1->addLayout(heads);
   p1->addWidget(DBCtrlGridSC1);
   p1->addLayout(UnderList);
+  p1->addStretch();
 
   SideLayout = new QVBoxLayout;
   SideLayout->setSpacing(10);

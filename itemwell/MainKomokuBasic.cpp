@@ -33,11 +33,12 @@ constexpr int kKomokuRows = 16;
 constexpr int kKomokuRowH = 30;
 constexpr int kShosaiRows = 9;
 constexpr int kShosaiRowH = 53;
-// The selection windows: fewer, taller panels with a tick before each.
-constexpr int kSelectKomokuRows = 14;
+// The selection windows: fewer panels with a tick before each, so that the folder panel above
+// them fits a 768-pixel screen.
+constexpr int kSelectKomokuRows = 13;
 constexpr int kSelectKomokuRowH = 31;
 constexpr int kSelectShosaiRows = 8;
-constexpr int kSelectShosaiRowH = 54;
+constexpr int kSelectShosaiRowH = 50;
 constexpr int kTickW = 40;
 // The detail panel's columns: name, picture, patient text, staff text.
 constexpr int kMargin = 6;

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/SelectiveBackup.h"
 #include "common/WorkTableModel.h"
 #include "common/dbctrlgridSC.h"
@@ -43,7 +45,8 @@ TFormKomokuSelectBasic::TFormKomokuSelectBasic(const QStringList& Arguments, TSe
   Label9->setPalette(pal);
   BottomButtons->insertWidget(0, Label9);
   BottomButtons->insertWidget(2, sel_->BitBtnKobetsuExecute);
-  setFixedSize(994, 740);
+  // As the maintenance window, unless the folder panel needs more.
+  setFixedSize(994, std::max(727, layout()->minimumSize().height()));
 }
 
 TFormKomokuSelectBasic::~TFormKomokuSelectBasic() = default;
