@@ -108,10 +108,7 @@ TSelectiveBackup::TSelectiveBackup(QWidget* Window, TSelectiveMode Mode, const Q
   DirDialog1 = new TDirDialog(this);
   DirDialog1->setObjectName(QStringLiteral("DirDialog1"));
 
-  if (Mode == TSelectiveMode::Backup) {
-    // Esc opens the folder dialog, as the button's cancel key did.
-    BitBtnSelectDir->setShortcut(QKeySequence(Qt::Key_Escape));
-  } else {
+  if (Mode == TSelectiveMode::Restore) {
     GroupBoxSource = new QGroupBox(QStringLiteral("バックアップ元"), Panel3);
     GroupBoxSource->setObjectName(QStringLiteral("GroupBoxSource"));
     BitBtnSelectDir->setParent(GroupBoxSource);

@@ -1,5 +1,8 @@
 #include "itemwell/MainKomokuBKUP.h"
 
+#include <QKeySequence>
+#include <QPushButton>
+
 #include "common/SelectiveBackup.h"
 #include "common/WorkTableModel.h"
 #include "itemwell/LM_Komoku.h"
@@ -13,6 +16,9 @@ TFormKomokuMainteBKUP::TFormKomokuMainteBKUP(const QStringList& Arguments, QWidg
                              QStringLiteral("←"), parent) {
   setObjectName(QStringLiteral("FormKomokuMainteBKUP"));
   SetTitle(QStringLiteral("看護項目 個別バックアップ"));
+  // Esc opens the folder dialog here (the folder button is the window's cancel key); 終了 or
+  // the close box end the window.
+  Selection()->BitBtnSelectDir->setShortcut(QKeySequence(Qt::Key_Escape));
 }
 
 int TFormKomokuMainteBKUP::LoadData() {

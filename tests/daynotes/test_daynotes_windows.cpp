@@ -263,8 +263,10 @@ TEST_F(DaynotesWindows, TheBackupWindowStartsAllTickedAndWritesWhatIsTicked) {
   EXPECT_EQ(dialogs.texts(), (QStringList{"処理を開始します。よろしいですか？", "処理を中止しました。"}));
   EXPECT_EQ(hizukeSTable(b), "");
 
-  // The master is never written by this window; it returns to the master data control menu.
-  w->BitBtnEnd->click();
+  // The master is never written by this window; Esc ends it, back to the master data control
+  // menu.
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(hizukeSTable(m), "1:1:入院日 2:2:手術日 3:3:退院日");
   EXPECT_EQ(bin.waitForMarker(), QStringList{"lumera|1|MC"});
 }
@@ -402,5 +404,25 @@ TEST_F(DaynotesWindows, TheRestoreWindowTakesTheDaysAutomaticBackupThatTheLaunch
   }
   EXPECT_EQ(dialogs.texts(), QStringList{"ファイルがありません。：" + archive + "\n処理を中止します。"});
   EXPECT_EQ(shown(w.get()), (QStringList{"入院日", "手術日"}));
+
+  // A damaged archive: the archiver's number with its meaning, said once.
+  {
+    QFile bad(s->BackupDir() + "/LM20261211M.lzh");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(64, '\x7f'));
+  }
+  dialogs.clear();
+  {
+    const auto modal = test::onModal<TFormSelectBackupDate>([](TFormSelectBackupDate* f) {
+      ASSERT_EQ(f->ListBoxDate->count(), 1);
+      f->ListBoxDate->setCurrentRow(0);
+      f->BitBtnSelect->click();
+    });
+    s->BitBtnSelectFile->click();
+  }
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_TRUE(dialogs.lastText().startsWith("マスタ解凍エラー：")) << dialogs.lastText().toStdString();
+  EXPECT_EQ(dialogs.lastText().count("マスタ解凍エラー"), 1);
+  EXPECT_TRUE(dialogs.lastText().endsWith("処理を中止します。")) << dialogs.lastText().toStdString();
   w->close();
 }
