@@ -15,6 +15,7 @@
 
 #include <exception>
 
+#include "common/SelectiveBackup.h"
 #include "common/WorkTableModel.h"
 #include "common/dbctrlgridSC.h"
 #include "itemwell/ItemwellLook.h"
@@ -32,6 +33,13 @@ constexpr int kKomokuRows = 16;
 constexpr int kKomokuRowH = 30;
 constexpr int kShosaiRows = 9;
 constexpr int kShosaiRowH = 53;
+// The selection windows: fewer panels with a tick before each, so that the folder panel above
+// them fits a 768-pixel screen.
+constexpr int kSelectKomokuRows = 13;
+constexpr int kSelectKomokuRowH = 31;
+constexpr int kSelectShosaiRows = 8;
+constexpr int kSelectShosaiRowH = 50;
+constexpr int kTickW = 40;
 // The detail panel's columns: name, picture, patient text, staff text.
 constexpr int kMargin = 6;
 constexpr int kGap = 4;
@@ -75,15 +83,30 @@ void setMemo(QWidget* panel, const char* name, const QString& value) {
   }
 }
 
-// The detail panels: name, picture, the two texts, and the hidden numbers.
-void setupShosaiGrid(TDBCtrlGridSC* grid, WorkTableModel* model) {
-  grid->setRowCount(kShosaiRows);
-  grid->setPanelHeight(kShosaiRowH);
+// A tick before a panel's texts; a click goes to the window.
+void addTick(QHBoxLayout* lay, QWidget* panel, const QString& name, TFormKomokuBasic* owner, bool shosai) {
+  auto* tick = new TTickBox(panel);
+  tick->setObjectName(name);
+  tick->setFixedWidth(kTickW);
+  QObject::connect(tick, &QCheckBox::clicked, owner, [owner, tick, shosai] { owner->OnTick(shosai, tick); });
+  lay->addWidget(tick);
+}
+
+void bindTick(QWidget* panel, const char* name, WorkTableModel* model, int row) {
+  if (auto* tick = panel->findChild<TTickBox*>(QString::fromUtf8(name))) tick->setTick(model->Checked(row));
+}
+
+// The detail panels: name, picture, the two texts, and the hidden numbers; with an owner, a tick
+// before them.
+void setupShosaiGrid(TDBCtrlGridSC* grid, WorkTableModel* model, int rows, int rowH, TFormKomokuBasic* owner) {
+  grid->setRowCount(rows);
+  grid->setPanelHeight(rowH);
   grid->setSelectedColor(itemwell::kCurrentRow);
-  grid->setPanelFactory([](QWidget* panel) {
+  grid->setPanelFactory([owner](QWidget* panel) {
     auto* lay = new QHBoxLayout(panel);
     lay->setContentsMargins(kMargin, 0, kMargin, 0);
     lay->setSpacing(kGap);
+    if (owner) addTick(lay, panel, QStringLiteral("DBCheckBoxShosaiSelect"), owner, true);
     lay->addWidget(panelMemo(QStringLiteral("DBMemoMeisho"), kNameW, panel));
     auto* image = new QLabel(panel);
     image->setObjectName(QStringLiteral("DBImage1"));
@@ -100,7 +123,8 @@ void setupShosaiGrid(TDBCtrlGridSC* grid, WorkTableModel* model) {
       e->hide();
     }
   });
-  grid->setPanelBinder([model](QWidget* panel, int row) {
+  grid->setPanelBinder([model, rowH](QWidget* panel, int row) {
+    bindTick(panel, "DBCheckBoxShosaiSelect", model, row);
     setMemo(panel, "DBMemoMeisho", text(model->Value(row, QStringLiteral("詳細名称"))));
     setMemo(panel, "DBMemoKanja", text(model->Value(row, QStringLiteral("患者向"))));
     setMemo(panel, "DBMemoShokuin", text(model->Value(row, QStringLiteral("職員向"))));
@@ -111,8 +135,8 @@ void setupShosaiGrid(TDBCtrlGridSC* grid, WorkTableModel* model) {
     if (auto* image = panel->findChild<QLabel*>(QStringLiteral("DBImage1"))) {
       QPixmap pm;
       const QByteArray bytes = model->Value(row, QStringLiteral("GazoWK2")).toByteArray();
-      if (!bytes.isEmpty() && pm.loadFromData(bytes) && (pm.width() > kImageW || pm.height() > kShosaiRowH - 4))
-        pm = pm.scaled(kImageW, kShosaiRowH - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      if (!bytes.isEmpty() && pm.loadFromData(bytes) && (pm.width() > kImageW || pm.height() > rowH - 4))
+        pm = pm.scaled(kImageW, rowH - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
       image->setPixmap(pm);
       image->setToolTip(text(model->Value(row, QStringLiteral("画像番号1"))));
     }
@@ -140,13 +164,15 @@ QGridLayout* headingRow(QLabel* heading, QHBoxLayout* buttons, QHBoxLayout* side
 
 }  // namespace
 
-void TFormKomokuBasic::SetupKomokuGrid(TDBCtrlGridSC* Grid, int Rows) {
+void TFormKomokuBasic::SetupKomokuGrid(TDBCtrlGridSC* Grid, int Rows, int RowHeight, TFormKomokuBasic* Owner) {
   Grid->setRowCount(Rows);
-  Grid->setPanelHeight(kKomokuRowH);
+  Grid->setPanelHeight(RowHeight);
   Grid->setSelectedColor(itemwell::kCurrentRow);
-  Grid->setPanelFactory([](QWidget* panel) {
+  Grid->setPanelFactory([Owner](QWidget* panel) {
     auto* lay = new QHBoxLayout(panel);
     lay->setContentsMargins(kMargin + 2, 0, kMargin, 0);
+    lay->setSpacing(0);
+    if (Owner) addTick(lay, panel, QStringLiteral("DBCheckBoxKamokuSelect"), Owner, false);
     auto* e = new QLineEdit(panel);
     e->setObjectName(QStringLiteral("DBEditKomokuName"));
     e->setReadOnly(true);
@@ -157,25 +183,34 @@ void TFormKomokuBasic::SetupKomokuGrid(TDBCtrlGridSC* Grid, int Rows) {
   });
   Grid->setPanelBinder([Grid](QWidget* panel, int row) {
     auto* model = qobject_cast<WorkTableModel*>(Grid->model());
+    if (model) bindTick(panel, "DBCheckBoxKamokuSelect", model, row);
     if (auto* e = panel->findChild<QLineEdit*>(QStringLiteral("DBEditKomokuName")); e && model) {
       e->setText(text(model->Value(row, QStringLiteral("項目名称"))));
       e->setCursorPosition(0);
     }
   });
   Grid->addDoubleClickChild(QStringLiteral("DBEditKomokuName"));
-  Grid->setFixedHeight(gridHeight(Grid, Rows, kKomokuRowH));
+  Grid->setFixedHeight(gridHeight(Grid, Rows, RowHeight));
 }
 
-TFormKomokuBasic::TFormKomokuBasic(const QStringList& Arguments, QWidget* parent)
+void TFormKomokuBasic::OnTick(bool Shosai, QWidget* Box) {
+  auto* tick = qobject_cast<TTickBox*>(Box);
+  TDBCtrlGridSC* grid = Shosai ? DBCtrlGridShosai : DBCtrlGridSCKomoku;
+  const int row = grid->rowOfWidget(Box);
+  if (!tick || row < 0) return;
+  TickClicked(Shosai, row, tick->tick());
+}
+
+TFormKomokuBasic::TFormKomokuBasic(const QStringList& Arguments, QWidget* parent, bool Ticks)
     : TMasterWindow(TProgram::Itemwell, Arguments, parent) {
   // FormCreate: the window's own data module.
   dm_ = new TLMCKomoku(this);
-  buildWindow();
+  buildWindow(Ticks);
 }
 
 TFormKomokuBasic::~TFormKomokuBasic() = default;
 
-void TFormKomokuBasic::buildWindow() {
+void TFormKomokuBasic::buildWindow(bool Ticks) {
   itemwell::PaintWindow(this);
   PanelTitle->setColor(itemwell::kNavy);
   SetProgramIcon(itemwell::ProgramIcon());
@@ -192,7 +227,8 @@ void TFormKomokuBasic::buildWindow() {
   Label3->setContentsMargins(kMargin + 4, 0, 0, 0);
   DBCtrlGridSCKomoku = new TDBCtrlGridSC(Panel1);
   DBCtrlGridSCKomoku->setObjectName(QStringLiteral("DBCtrlGridSCKomoku"));
-  SetupKomokuGrid(DBCtrlGridSCKomoku, kKomokuRows);
+  SetupKomokuGrid(DBCtrlGridSCKomoku, Ticks ? kSelectKomokuRows : kKomokuRows,
+                  Ticks ? kSelectKomokuRowH : kKomokuRowH, Ticks ? this : nullptr);
   KomokuButtons = new QHBoxLayout;
   KomokuSide = new QHBoxLayout;
   auto* p1 = new QVBoxLayout(Panel1);
@@ -200,7 +236,19 @@ void TFormKomokuBasic::buildWindow() {
   p1->setSpacing(4);
   p1->addLayout(headingRow(Label1, KomokuButtons, KomokuSide));
   p1->addSpacing(4);
-  p1->addWidget(Label3);
+  if (Ticks) {
+    LabelBackpu1 = itemwell::ColumnHeading(QStringLiteral("LabelBackpu1"), QStringLiteral("選択"), Panel1);
+    LabelBackpu1->setFixedWidth(kTickW);
+    Label3->setContentsMargins(0, 0, 0, 0);
+    auto* heads1 = new QHBoxLayout;
+    heads1->setContentsMargins(kMargin + 4, 0, 0, 0);
+    heads1->setSpacing(0);
+    heads1->addWidget(LabelBackpu1);
+    heads1->addWidget(Label3, 1);
+    p1->addLayout(heads1);
+  } else {
+    p1->addWidget(Label3);
+  }
   p1->addWidget(DBCtrlGridSCKomoku);
 
   // ---- details ----
@@ -219,9 +267,11 @@ void TFormKomokuBasic::buildWindow() {
   Label8->setFixedWidth(kTextW);
   DBCtrlGridShosai = new TDBCtrlGridSC(Panel2);
   DBCtrlGridShosai->setObjectName(QStringLiteral("DBCtrlGridShosai"));
-  setupShosaiGrid(DBCtrlGridShosai, dm_->Q_KShosai());
-  DBCtrlGridShosai->setFixedHeight(gridHeight(DBCtrlGridShosai, kShosaiRows, kShosaiRowH));
-  DBCtrlGridShosai->setFixedWidth(kMargin * 2 + kNameW + kImageW + 2 * kTextW + 4 * kGap +
+  const int shosaiRows = Ticks ? kSelectShosaiRows : kShosaiRows;
+  const int shosaiRowH = Ticks ? kSelectShosaiRowH : kShosaiRowH;
+  setupShosaiGrid(DBCtrlGridShosai, dm_->Q_KShosai(), shosaiRows, shosaiRowH, Ticks ? this : nullptr);
+  DBCtrlGridShosai->setFixedHeight(gridHeight(DBCtrlGridShosai, shosaiRows, shosaiRowH));
+  DBCtrlGridShosai->setFixedWidth((Ticks ? kTickW + kGap : 0) + kMargin * 2 + kNameW + kImageW + 2 * kTextW + 4 * kGap +
                                   DBCtrlGridShosai->verticalScrollBar()->sizeHint().width() +
                                   2 * DBCtrlGridShosai->frameWidth());
   ShosaiButtons = new QHBoxLayout;
@@ -229,6 +279,11 @@ void TFormKomokuBasic::buildWindow() {
   auto* heads = new QHBoxLayout;
   heads->setContentsMargins(kMargin + DBCtrlGridShosai->frameWidth(), 0, 0, 0);
   heads->setSpacing(kGap);
+  if (Ticks) {
+    LabelBackpu2 = itemwell::ColumnHeading(QStringLiteral("LabelBackpu2"), QStringLiteral("選択"), Panel2);
+    LabelBackpu2->setFixedWidth(kTickW);
+    heads->addWidget(LabelBackpu2);
+  }
   for (QLabel* l : {Label5, Label6, Label7, Label8}) heads->addWidget(l);
   heads->addStretch();
   auto* p2 = new QVBoxLayout(Panel2);
@@ -254,6 +309,7 @@ void TFormKomokuBasic::buildWindow() {
   body->setSpacing(10);
   body->addLayout(panels, 1);
   body->addLayout(BottomButtons);
+  Body = body;
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);

@@ -23,17 +23,23 @@ class TLMCKomoku;
 class TFormKomokuBasic : public TMasterWindow {
   Q_OBJECT
  public:
-  TFormKomokuBasic(const QStringList& Arguments, QWidget* parent = nullptr);
+  // Ticks: both grids show a tick box before each record (the selection windows), with fewer and
+  // taller panels to make room for the folder panel above them.
+  TFormKomokuBasic(const QStringList& Arguments, QWidget* parent = nullptr, bool Ticks = false);
   ~TFormKomokuBasic() override;
 
   TLMCKomoku* LMCKomoku() const { return dm_; }
 
-  // The panels of an item grid: the read-only name of each item.
-  static void SetupKomokuGrid(TDBCtrlGridSC* Grid, int Rows);
+  // The panels of an item grid: the read-only name of each item; with Owner, a tick before it.
+  static void SetupKomokuGrid(TDBCtrlGridSC* Grid, int Rows, int RowHeight = 30, TFormKomokuBasic* Owner = nullptr);
+  // A tick box of a grid's panel was clicked (Box is the box).
+  void OnTick(bool Shosai, QWidget* Box);
 
   QFrame* Panel1 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label3 = nullptr;
+  QLabel* LabelBackpu1 = nullptr;  // "選択" over the item ticks
+  QLabel* LabelBackpu2 = nullptr;  // "選択" over the detail ticks
   TDBCtrlGridSC* DBCtrlGridSCKomoku = nullptr;
   QFrame* Panel2 = nullptr;
   QLabel* Label2 = nullptr;
@@ -53,6 +59,8 @@ class TFormKomokuBasic : public TMasterWindow {
   virtual int PrepareData() { return 0; }
   virtual int LoadData() { return 0; }
   virtual void UpdateButtons(int KomokuCount, int ShosaiCount) {}
+  // A tick was clicked on the record Row of the item (detail) grid; Value is what it shows now.
+  virtual void TickClicked(bool Shosai, int Row, const QVariant& Value) {}
 
   // The item and detail number of the current records; 0 when there is none.
   int CurrentKomokuNO() const;
@@ -71,11 +79,13 @@ class TFormKomokuBasic : public TMasterWindow {
   QHBoxLayout* ShosaiButtons = nullptr;
   QHBoxLayout* ShosaiSide = nullptr;
   QHBoxLayout* BottomButtons = nullptr;
+  // The window's body under the title band: the panels, then the foot row.
+  QVBoxLayout* Body = nullptr;
 
   void showEvent(QShowEvent* e) override;
 
  private:
-  void buildWindow();
+  void buildWindow(bool Ticks);
 
   TLMCKomoku* dm_ = nullptr;
   QMetaObject::Connection afterScroll_;

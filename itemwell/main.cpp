@@ -6,6 +6,8 @@
 #include "common/LaunchProtocol.h"
 #include "common/MasterWindow.h"
 #include "itemwell/MainKomoku2.h"
+#include "itemwell/MainKomokuBKUP.h"
+#include "itemwell/MainKomokuRestore.h"
 #include "platform/sys/instance.h"
 #include "platform/ui/translations.h"
 
@@ -13,9 +15,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
   QApplication::setFont(lumera::MasterWindowFont());
-  // "BKUP" and "RESTORE" (from the launcher's master data control) open the maintenance window
-  // as well, until the selective backup and restore windows exist; any other word does anyway.
-  auto window = std::make_unique<lumera::TFormKomokuMainte2>(app.arguments());
+  const QStringList args = app.arguments();
+  // "BKUP" and "RESTORE" come from the launcher's master data control menu; any other word opens
+  // the maintenance window.
+  std::unique_ptr<lumera::TMasterWindow> window;
+  if (lumera::IsCommandWord(lumera::kWordBKUP, args))
+    window = std::make_unique<lumera::TFormKomokuMainteBKUP>(args);
+  else if (lumera::IsCommandWord(lumera::kWordRESTORE, args))
+    window = std::make_unique<lumera::TFormKomokuMainteRestore>(args);
+  else
+    window = std::make_unique<lumera::TFormKomokuMainte2>(args);
   if (!lumera::TakeApplicationIdentity(lumera::TProgram::Itemwell, window.get())) {
     // Already open: that one comes to the front instead.
     lumera::sys::SingleInstance::bringToFront(lumera::ApplicationTitle(lumera::TProgram::Itemwell));

@@ -234,7 +234,7 @@ TEST_F(ItemWindows, AWindowClosedWithoutAnEditWritesNothingAndTheLauncherComesBa
   EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
-TEST_F(ItemWindows, TheBackupWordsOpenTheMaintenanceWindowAndReturnToTheMasterMenu) {
+TEST_F(ItemWindows, TheMaintenanceWindowOpenedWithABackupWordReturnsToTheMasterMenu) {
   open({"itemwell", "BKUP"});
   EXPECT_EQ(w->LabelTitle->text(), "看護項目 メンテナンス");
   QTest::keyClick(w.get(), Qt::Key_Escape);

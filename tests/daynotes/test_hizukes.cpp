@@ -1,0 +1,210 @@
+// The date explanation data module: the master into the work table, the edits with their
+// numbering rules, the moves, the save back with its pre-save copy and what a failed save leaves,
+// and the selective backup and restore.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "common/WorkTableModel.h"
+#include "daynotes/LM_HizukeSetsumei.h"
+#include "tests/daynotes/daynotes_testing.h"
+
+using namespace lumera;
+using test::addHizukeS;
+using test::hizukeSTable;
+
+namespace {
+
+// Holds a table of a location open, as another program of the suite would, until killed.
+LUMERA_CHILD_MODE("hizukes-hold-table", [](const QStringList& a) {
+  try {
+    const db::OpenTable t = db::Location(a[0]).open(a[1]);
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    QThread::sleep(30);
+    return 0;
+  } catch (const db::Error&) {
+    return 3;
+  }
+});
+
+struct HizukeSData : ::testing::Test {
+  test::TempInstall inst;
+  db::Connection m{db::Location(inst.dataDir())};
+  std::unique_ptr<TLMCHizukeS> dm;
+
+  void SetUp() override {
+    ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
+    dm = std::make_unique<TLMCHizukeS>();
+  }
+  void load() { ASSERT_EQ(dm->LoadMasterToWork(), 0) << dm->ErrMsg.toStdString(); }
+  QString work() { return hizukeSTable(m, "WK_日付説明"); }
+  // The list as the window shows it.
+  QStringList list() const {
+    QStringList out;
+    for (int r = 0; r < dm->WK_HizukeSetsumei()->rowCount(); ++r)
+      out << dm->WK_HizukeSetsumei()->Value(r, "説明").toString();
+    return out;
+  }
+  void stand(const QString& text) {
+    ASSERT_TRUE(dm->WK_HizukeSetsumei()->Locate("説明", text)) << text.toStdString();
+  }
+  QString workDir() const { return inst.root() + "/Work/"; }
+};
+
+}  // namespace
+
+TEST_F(HizukeSData, AnEmptyMasterLoadsEmptyAndTheFirstEntryIsCodeOneAtOrderOne) {
+  load();
+  EXPECT_EQ(dm->WK_HizukeSetsumei()->rowCount(), 0);
+  EXPECT_EQ(dm->CurrentCode(), 0);
+  ASSERT_EQ(dm->AddSetsumei("入院日"), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(dm->ReopenWork(), 1);
+  EXPECT_EQ(work(), "1:1:入院日");
+  ASSERT_EQ(dm->SaveWorkToMaster(), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "1:1:入院日");
+  // No copy of an empty master is made before the save.
+  EXPECT_TRUE(QDir(workDir()).entryList({"*.db"}, QDir::Files).isEmpty());
+}
+
+TEST_F(HizukeSData, OrdersAreSavedAsTheyStandAndNewEntriesFollowTheHighest) {
+  addHizukeS(m, {{1, 1, "A"}, {2, 2, "B"}, {3, 3, "C"}});
+  load();
+  ASSERT_EQ(dm->DeleteSetsumei(2), 0) << dm->ErrMsg.toStdString();
+  ASSERT_EQ(dm->SaveWorkToMaster(), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "1:1:A 3:3:C");
+  // The master before the save was copied into the work folder.
+  db::Connection copy{db::Location(workDir())};
+  EXPECT_EQ(hizukeSTable(copy), "1:1:A 2:2:B 3:3:C");
+
+  ASSERT_EQ(dm->AddSetsumei("D"), 0);
+  EXPECT_EQ(work(), "1:1:A 3:3:C 4:4:D");
+  // A deleted code is used again only when it was the highest.
+  ASSERT_EQ(dm->DeleteSetsumei(4), 0);
+  ASSERT_EQ(dm->AddSetsumei("E"), 0);
+  EXPECT_EQ(work(), "1:1:A 3:3:C 4:4:E");
+  ASSERT_EQ(dm->RenameSetsumei(3, "Cx"), 0);
+  EXPECT_EQ(work(), "1:1:A 3:3:Cx 4:4:E");
+  EXPECT_EQ(dm->RenameSetsumei(9, "?"), -1);
+}
+
+TEST_F(HizukeSData, CodesAreNumbersAndStopAtTheTwoDigitsTheMasterHolds) {
+  // As texts "9" would be the highest of 9 and 10, and the next code 10 a second time.
+  addHizukeS(m, {{9, 1, "A"}, {10, 2, "B"}});
+  load();
+  ASSERT_EQ(dm->AddSetsumei("C"), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(work(), "9:1:A 10:2:B 11:3:C");
+
+  m.exec("UPDATE WK_日付説明 SET 説明コード = '99' WHERE 説明 = 'C'");
+  EXPECT_EQ(dm->AddSetsumei("D"), -1);
+  EXPECT_TRUE(dm->ErrMsg.contains("99")) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(work(), "9:1:A 10:2:B 99:3:C");
+}
+
+TEST_F(HizukeSData, MovesExchangeWithTheNeighbourInTheListAndTheEndsChangeNothing) {
+  addHizukeS(m, {{1, 1, "A"}, {2, 2, "B"}, {3, 5, "C"}});
+  load();
+  stand("A");
+  ASSERT_EQ(dm->MoveSetsumeiUp(), 0);
+  stand("C");
+  ASSERT_EQ(dm->MoveSetsumeiDown(), 0);
+  dm->ReopenWork();
+  EXPECT_EQ(work(), "1:1:A 2:2:B 3:5:C");
+
+  stand("C");
+  ASSERT_EQ(dm->MoveSetsumeiUp(), 0);
+  dm->ReopenWork();
+  EXPECT_EQ(list(), (QStringList{"A", "C", "B"}));
+  EXPECT_EQ(work(), "1:1:A 3:2:C 2:5:B");
+
+  // Equal orders (a hand-made or restored table): each entry moves by one place, never the group.
+  m.exec("DELETE FROM S_日付説明");
+  addHizukeS(m, {{1, 1, "A"}, {2, 2, "B"}, {3, 2, "C"}, {4, 3, "D"}});
+  load();
+  ASSERT_EQ(list(), (QStringList{"A", "B", "C", "D"}));
+  stand("C");
+  ASSERT_EQ(dm->MoveSetsumeiUp(), 0);
+  dm->ReopenWork();
+  EXPECT_EQ(list(), (QStringList{"A", "C", "B", "D"}));
+  stand("C");
+  ASSERT_EQ(dm->MoveSetsumeiUp(), 0);
+  dm->ReopenWork();
+  EXPECT_EQ(list(), (QStringList{"C", "A", "B", "D"}));
+  stand("B");
+  ASSERT_EQ(dm->MoveSetsumeiDown(), 0);
+  dm->ReopenWork();
+  EXPECT_EQ(list(), (QStringList{"C", "A", "D", "B"}));
+}
+
+TEST_F(HizukeSData, AFailedSaveLeavesTheMasterAsItWasAndSaysSo) {
+  addHizukeS(m, {{1, 1, "A"}, {2, 2, "B"}});
+  load();
+  ASSERT_EQ(dm->AddSetsumei("C"), 0);
+  {
+    auto child = test::startChild("hizukes-hold-table", {inst.dataDir(), "S_日付説明"});
+    ASSERT_TRUE(child->waitForReadyRead(10000));
+    ASSERT_EQ(child->readLine().trimmed(), "ready");
+    EXPECT_EQ(dm->SaveWorkToMaster(), -1);
+    EXPECT_TRUE(dm->ErrMsg.contains("S_日付説明")) << dm->ErrMsg.toStdString();
+    EXPECT_TRUE(dm->ErrMsg.contains("保存前のまま")) << dm->ErrMsg.toStdString();
+    EXPECT_EQ(hizukeSTable(m), "1:1:A 2:2:B");
+    child->kill();
+    child->waitForFinished();
+  }
+  // Work rows the master cannot take (one code twice): nothing changes.
+  m.exec("UPDATE WK_日付説明 SET 説明コード = '1' WHERE 説明 = 'C'");
+  EXPECT_EQ(dm->SaveWorkToMaster(), -1);
+  EXPECT_TRUE(dm->ErrMsg.contains("保存前のまま")) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "1:1:A 2:2:B");
+  // The work table is still there: once the conflict is gone the save goes through.
+  m.exec("UPDATE WK_日付説明 SET 説明コード = '3' WHERE 説明 = 'C'");
+  ASSERT_EQ(dm->SaveWorkToMaster(), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "1:1:A 2:2:B 3:3:C");
+
+  // The recovery puts the pre-save copy back, or empties the master without one.
+  ASSERT_EQ(dm->RecoverFromSaveBackup(workDir()), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "1:1:A 2:2:B");
+  ASSERT_EQ(dm->RecoverFromSaveBackup(QString()), 0);
+  EXPECT_EQ(hizukeSTable(m), "");
+}
+
+TEST_F(HizukeSData, ChosenEntriesAreBackedUpAndAddedAfterTheHighestCodeAndOrder) {
+  addHizukeS(m, {{1, 1, "入院日"}, {2, 2, "手術日"}, {3, 3, "退院日"}, {4, 4, "外泊"}});
+  load();
+  ASSERT_EQ(dm->SetAllSelect(true), 0);
+  m.exec("UPDATE WK_日付説明 SET CheckSelect = 0 WHERE 説明コード = '4'");
+  QTemporaryDir folder;
+  ASSERT_EQ(dm->BackupSelected(folder.path()), 0) << dm->ErrMsg.toStdString();
+  db::Connection b{db::Location(folder.path())};
+  EXPECT_EQ(hizukeSTable(b), "1:1:入院日 2:2:手術日 3:3:退院日");
+
+  // Into a master whose highest code is 5 and highest order 5: 6, 7, 8; twice adds twice.
+  m.exec("DELETE FROM S_日付説明");
+  addHizukeS(m, {{5, 2, "X"}, {2, 5, "Y"}});
+  ASSERT_EQ(dm->LoadBackupToWork(folder.path()), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(work(), "1:1:入院日 2:2:手術日 3:3:退院日");
+  ASSERT_EQ(dm->SetAllSelect(true), 0);
+  ASSERT_EQ(dm->RestoreSelectedAsNew(), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "5:2:X 2:5:Y 6:6:入院日 7:7:手術日 8:8:退院日");
+  m.exec("UPDATE WK_日付説明 SET CheckSelect = 0 WHERE 説明コード = '2'");
+  ASSERT_EQ(dm->RestoreSelectedAsNew(), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "5:2:X 2:5:Y 6:6:入院日 7:7:手術日 8:8:退院日 9:9:入院日 10:10:退院日");
+
+  // All of them or none: codes that would pass 99 add nothing.
+  m.exec("UPDATE S_日付説明 SET 説明コード = '98' WHERE 説明コード = '10'");
+  const QString before = hizukeSTable(m);
+  EXPECT_EQ(dm->RestoreSelectedAsNew(), -1);
+  EXPECT_EQ(hizukeSTable(m), before);
+
+  // Nothing ticked: an empty table; an empty folder text loads nothing; a folder without the
+  // table says so.
+  ASSERT_EQ(dm->SetAllSelect(false), 0);
+  ASSERT_EQ(dm->BackupSelected(folder.path()), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(b), "");
+  EXPECT_EQ(dm->LoadBackupToWork(QString()), 0);
+  QTemporaryDir empty;
+  EXPECT_EQ(dm->LoadBackupToWork(empty.path()), -1);
+  EXPECT_TRUE(dm->ErrMsg.contains("S_日付説明")) << dm->ErrMsg.toStdString();
+}
