@@ -159,7 +159,7 @@ TFormDateBatch::TFormDateBatch(QWidget* parent)
   lg->addWidget(RadioButtonLabelAdmission, 2, 1);
   lg->setColumnStretch(2, 1);
   // The three boxes' labels in one column.
-  const int labelW = label(QStringLiteral("基準日の列"), this)->sizeHint().width();
+  const int labelW = fontMetrics().horizontalAdvance(QStringLiteral("基準日の列")) + 4;
   for (QGridLayout* g : {bg, kg, lg}) g->setColumnMinimumWidth(0, labelW);
 
   // ---- what OK will set ----

@@ -74,10 +74,11 @@ TEST(PlanDates, LabelsCountFromTheBaseDayOrFromAdmission) {
     const PlanDateSetting s = setting(base, c.baseDay, c.kind);
     EXPECT_EQ(PlanDayLabel(s, c.day), QString::fromUtf8(c.expected)) << c.baseDay << "/" << c.day;
     const QVariantMap v = PlanDateValues(s, {});
-    if (c.kind == DayLabels::None)
+    if (c.kind == DayLabels::None) {
       EXPECT_FALSE(v.contains(f("日付説明", c.day)));  // left as they are
-    else
+    } else {
       EXPECT_EQ(v.value(f("日付説明", c.day)).toString(), QString::fromUtf8(c.expected));
+    }
   }
 }
 
