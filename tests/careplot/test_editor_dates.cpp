@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -186,6 +188,12 @@ TEST_F(EditorFixture, LumeractlPlanDatesSavesAndRefusesAPlanInUse) {
   EXPECT_EQ(r.err, "エラー: 看護計画 0000101_1 は他のプログラム（看護計画表の編集など）で使用中です。"
                    "看護計画表を閉じてから、もう一度実行してください。\n");
   EXPECT_EQ(storedDays(kango, id).keys(), QList<int>{4});
+  // Printing from the command line loads the plan into the same work tables.
+  QTemporaryDir pdf;
+  r = ctl({"print", "plan", id, "--form", "A4", "--pdf", pdf.filePath("open.pdf")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains("は他のプログラム（看護計画表の編集など）で使用中です。")) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(pdf.filePath("open.pdf")));
 
   // An editor on another plan holds the work tables the command would load the plan into.
   ASSERT_EQ(open("0", "0000102"), 0);

@@ -66,16 +66,17 @@ int planDates(const QStringList& args) {
     }
   }
 
-  if (!AliasLocation(ConstDef::kAliasKango).exists(MakeTableNameH(id))) {
-    err() << "エラー: 看護計画 " << id << " がありません\n";
-    return 1;
-  }
   // The editor keeps its unsaved edits in the work tables this command loads the plan into.
   if (const QString busy = TLMKK::PlanInUse(id); !busy.isEmpty()) {
     err() << "エラー: " << busy << '\n';
     return 1;
   }
+  // Made first: it finishes a save that a killed program left between its renames.
   TLMKK kk;
+  if (!AliasLocation(ConstDef::kAliasKango).exists(MakeTableNameH(id))) {
+    err() << "エラー: 看護計画 " << id << " がありません\n";
+    return 1;
+  }
   if (kk.OpenOrgtoWKKK(id) != 0) {
     err() << "エラー: 看護計画を開けません: " << kk.ErrMsg << '\n';
     return 1;

@@ -124,6 +124,12 @@ int printPlan(const QStringList& args) {
     return lumeractl::usageError(kCommand, QStringLiteral("看護計画は 0001001_1 か、一覧の表示どおり D_0001001_1_H の形で"
                                                           "指定してください: ") + o.arg(0));
 
+  // The plan is loaded into the work tables, where an open editor keeps its unsaved edits.
+  if (const QString busy = TLMKK::PlanInUse(id); !busy.isEmpty()) {
+    err() << "エラー: " << busy << '\n';
+    return 1;
+  }
+  // Made first: it finishes a save that a killed program left between its renames.
   TLMKK kk;
   if (!AliasLocation(ConstDef::kAliasKango).exists(MakeTableNameH(id))) {
     err() << "エラー: 看護計画 " << id << " がありません\n";
