@@ -90,6 +90,8 @@ class TPlanHeader : public QObject {
 
   QVariant Value(const QString& Field) const { return values_.value(Field); }
   QString Text(const QString& Field) const { return values_.value(Field).toString(); }
+  // Every field of the record: field name → value.
+  const QVariantMap& Values() const { return values_; }
   // A date field: an invalid QDate when the field is empty.
   QDate Date(const QString& Field) const;
   // Stores one field, or several in one store. Equal values are no store. False with ErrMsg

@@ -21,12 +21,14 @@
 
 #include "careplot/CareplotWidgets.h"
 #include "careplot/PlanWork.h"
+#include "careplot/DateBatch.h"
 #include "careplot/UpdateInfoInput.h"
 #include "careplot/rizirerShared.h"
 #include "careplot/dadaM.h"
 #include "common/CommonFunc.h"
 #include "common/LMKangoRizirer.h"
 #include "common/LM_Kanja.h"
+#include "common/PlanDates.h"
 #include "common/comDir.h"
 #include "common/dbctrlgridSC.h"
 #include "platform/sys/desktop.h"
@@ -108,6 +110,9 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   careplot::LimitBytes(DBEditNurse, 20);
   DBEditNurse->setFixedWidth(132);
   BitBtnUpdInfo = button(QStringLiteral("BitBtnUpdInfo"), QStringLiteral("入退院/更新情報"), card);
+  BitBtnDateBatch = button(QStringLiteral("BitBtnDateBatch"), QStringLiteral("日付一括設定"), card);
+  BitBtnDateBatch->setToolTip(QStringLiteral("基準日（入院日・手術日など）から第1日～第28日の日付をまとめて設定します"));
+  for (QPushButton* b : {BitBtnUpdInfo, BitBtnDateBatch}) b->setAutoDefault(false);
 
   auto* headGrid = new QGridLayout(card);
   headGrid->setContentsMargins(10, 5, 10, 5);
@@ -123,7 +128,11 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   headGrid->addWidget(DBEditNurse, 0, 7);
   headGrid->addWidget(fieldLabel(QStringLiteral("パス名"), card), 1, 0);
   headGrid->addWidget(DBEditSetsumei, 1, 1, 1, 5);
-  headGrid->addWidget(BitBtnUpdInfo, 1, 6, 1, 2);
+  auto* headButtons = new QHBoxLayout;
+  headButtons->setSpacing(4);
+  headButtons->addWidget(BitBtnUpdInfo);
+  headButtons->addWidget(BitBtnDateBatch);
+  headGrid->addLayout(headButtons, 1, 6, 1, 3);
   headGrid->setColumnStretch(8, 1);
 
   BitBtnSave = button(QStringLiteral("BitBtnSave"), QStringLiteral("保存"), this);
@@ -349,6 +358,7 @@ Tkeikaku_form::Tkeikaku_form(TC_DB* Masters, QWidget* parent)
   connect(BitBtnEnd, &QPushButton::clicked, this, [this] { BitBtnEndClick(); });
   connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
   connect(BitBtnUpdInfo, &QPushButton::clicked, this, [this] { BitBtnUpdInfoClick(); });
+  connect(BitBtnDateBatch, &QPushButton::clicked, this, [this] { BitBtnDateBatchClick(); });
   connect(BitBtnHelp, &QPushButton::clicked, this, [this] { BitBtnHelpClick(); });
   connect(DBCtrlGrid1, &TDBCtrlGridSC::currentRowChanged, this, [this] {
     if (shownOnce_) SetUndoEnabled(false);
@@ -950,6 +960,22 @@ void Tkeikaku_form::BitBtnUpdInfoClick() {
   dialog.SetInfo(info);
   if (dialog.exec() != QDialog::Accepted) return;
   header_->SetValues(dialog.HeaderValues());
+}
+
+void Tkeikaku_form::BitBtnDateBatchClick() {
+  if (!header_ || boundWeek_ < 1) return;
+  // What is typed for the days shown is part of the plan the dialog starts from.
+  if (!commitHeaderEdits()) return;
+  TFormDateBatch dialog(this);
+  // The explanation lists hold the master's texts, as the day columns offer them.
+  QStringList explanations;
+  for (int i = 0; i < DBCB[0]->count(); ++i) explanations << DBCB[0]->itemText(i);
+  dialog.SetPlan(header_->Values(), explanations);
+  if (dialog.exec() != QDialog::Accepted) return;
+  // One store: the days move together and count as one change.
+  if (!header_->SetValues(PlanDateValues(dialog.Setting(), header_->Values()))) return;
+  bindHeaderWeek(boundWeek_);
+  ShowWeekDates();
 }
 
 void Tkeikaku_form::BitBtnHelpClick() {

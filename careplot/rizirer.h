@@ -74,6 +74,7 @@ class Tkeikaku_form : public QDialog {
   QPushButton* BitBtnEnd = nullptr;
   QPushButton* BitBtnDel = nullptr;
   QPushButton* BitBtnUpdInfo = nullptr;
+  QPushButton* BitBtnDateBatch = nullptr;
   QPushButton* BitBtnHelp = nullptr;
   QPushButton* BitBtnShowShosaiEdit = nullptr;
   QPushButton* BitBtnHideShosaiEdit = nullptr;
@@ -136,6 +137,8 @@ class Tkeikaku_form : public QDialog {
   void BitBtnEndClick();
   void BitBtnDelClick();
   void BitBtnUpdInfoClick();
+  // "日付一括設定": every date of the plan from one base date.
+  void BitBtnDateBatchClick();
   void BitBtnHelpClick();
 
   // Item choice and undo. Tags: item number of a category button, 99 for 項目クリア; column n of a

@@ -99,6 +99,7 @@ void TLMKK::clearWorkTables() {
 
 int TLMKK::NewWKKK(const QString& KanjaCD) {
   planMode_ = QStringLiteral("0");
+  planHeld_.clear();
   const int max = GetMaxTableNo(KanjaCD);
   if (max < 0) return -1;
   tableID_ = MakeTableID(KanjaCD, QString::number(max + 1));
@@ -118,6 +119,8 @@ int TLMKK::NewWKKK(const QString& KanjaCD) {
 }
 
 int TLMKK::SetOrgtoWKKK(const QString& ID) {
+  // The work tables are about to hold another plan.
+  planHeld_.clear();
   try {
     db::Connection& c = *conn_;
     db::Transaction tx(c);
@@ -212,6 +215,7 @@ int TLMKK::OpenOrgtoWKKK(const QString& ID) {
   if (SetOrgtoWKKK(ID) != 0) return -1;
   try {
     conn_->exec(QStringLiteral("UPDATE %1 SET \"更新者名\" = NULL, \"更新日\" = ?").arg(q(kWKH)), {QDate::currentDate()});
+    holdPlan();
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -305,8 +309,12 @@ int TLMKK::SetWKKKtoOrg() {
     // new one, and a new plan appears in the list only with all its tables.
     const QStringList plan = PlanTableNames(id);
     try {
+      // Our own hold would stand in the way of the replacement as much as another program's.
+      planHeld_.clear();
       c.location().replaceTogether(plan, c.location(), {kTemplateDH, kTemplateDD, kTemplateDR, kTemplateDRD});
+      holdPlan();
     } catch (const db::Error& e) {
+      holdPlan();
       // The failure names the table it concerns; the message says which of the four it is.
       static const char* const labels[] = {"Header", "DD", "DR", "DRD"};
       int which = 0;
@@ -391,12 +399,58 @@ int TLMKK::DeleteOrg() {
   }
   try {
     // All four are locked before the first goes, so a plan in use elsewhere is left whole.
+    planHeld_.clear();
     conn_->location().remove(QStringList{MakeTableNameH(tableID_), MakeTableNameD(tableID_),
                                          MakeTableNameR(tableID_), MakeTableNameC(tableID_)});
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
+    holdPlan();
     return -1;
+  }
+}
+
+void TLMKK::holdPlan() {
+  planHeld_.clear();
+  if (tableID_.isEmpty()) return;
+  const db::Location& location = conn_->location();
+  for (const QString& t : PlanTableNames(tableID_)) {
+    if (!location.exists(t)) continue;
+    try {
+      planHeld_.push_back(location.open(t));
+    } catch (const db::Error&) {
+      // Only another program's replacement in this very moment refuses a shared hold; the plan
+      // is then edited as it always could be, unguarded.
+    }
+  }
+}
+
+QString TLMKK::PlanInUse(const QString& TableID) {
+  try {
+    const db::Location location = AliasLocation(ConstDef::kAliasKango);
+    auto freeOfOthers = [&location](const QString& t) {
+      if (!location.exists(t)) return true;
+      try {
+        location.open(t, true);
+        return true;
+      } catch (const db::Error& e) {
+        if (!e.busy()) throw;
+        return false;
+      }
+    };
+    for (const QString& t : PlanTableNames(TableID))
+      if (!freeOfOthers(t))
+        return QStringLiteral("看護計画 %1 は他のプログラム（看護計画表の編集など）で使用中です。"
+                              "看護計画表を閉じてから、もう一度実行してください。")
+            .arg(TableID);
+    for (const QString& t : {kWK, kWKH, kWKI, kTemplateDH, kTemplateDD, kTemplateDR, kTemplateDRD})
+      if (!freeOfOthers(t))
+        return QStringLiteral("看護計画の作業テーブル %1 を他のプログラム（看護計画表の編集など）が使用中です。"
+                              "看護計画表を閉じてから、もう一度実行してください。")
+            .arg(t);
+    return {};
+  } catch (const db::Error& e) {
+    return e.message();
   }
 }
 

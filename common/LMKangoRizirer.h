@@ -54,6 +54,13 @@ class TLMKK {
   // The connection on the plan location the work tables are read and written through.
   db::Connection& Connection() { return *conn_; }
 
+  // For a program that changes a stored plan with nobody at its screen (the administrator's
+  // tool): an empty text when no other program uses the plan's tables or the work tables, else a
+  // message saying what is in use. The work tables are one set for the whole installation, so a
+  // plan editor open on any plan stands in the way. Asked before the module is created: the
+  // module itself uses the work tables.
+  static QString PlanInUse(const QString& TableID);
+
   QString ErrMsg;
 
  private:
@@ -63,6 +70,10 @@ class TLMKK {
 
   std::unique_ptr<db::Connection> conn_;
   std::vector<db::OpenTable> held_;
+  // The stored tables of the plan being edited, held so that no other program replaces or
+  // deletes them under the editor; let go while this module replaces or deletes them itself.
+  std::vector<db::OpenTable> planHeld_;
+  void holdPlan();
   QString tableID_;
   QString planMode_;
   QString imageDir_;

@@ -238,9 +238,30 @@ TEST_F(PlanFixture, DeleteRemovesTheFourTables) {
   ASSERT_EQ(kk->NewWKKK("0001001"), 0);
   ASSERT_EQ(kk->SetWKKKtoOrg(), 0);
   EXPECT_EQ(kk->GetHeaderTableName(), "D_0001001_1_H");
+  // The plan just saved is held by the module: nobody else removes a table of it.
+  EXPECT_THROW(kango.remove(MakeTableNameC("0001001_1")), db::Error);
+  // A plan deleted by its id, as the plan data control deletes one, is held by nobody.
+  kk = std::make_unique<TLMKK>();
+  kk->SetTableID("0001001_1");
   kango.remove(MakeTableNameC("0001001_1"));  // a missing table is no error
   ASSERT_EQ(kk->DeleteOrg(), 0) << kk->ErrMsg.toStdString();
   EXPECT_TRUE(kango.tablesWithPrefix("D_0001001_1").isEmpty());
+}
+
+TEST_F(PlanFixture, TheOpenPlanIsHeldAndLetGoForItsOwnSaveAndDelete) {
+  storeEmptyPlan("0001001_1");
+  EXPECT_TRUE(TLMKK::PlanInUse("0001001_1").contains("看護計画の作業テーブル"));  // this module's work tables
+  ASSERT_EQ(kk->OpenOrgtoWKKK("0001001_1"), 0) << kk->ErrMsg.toStdString();
+  EXPECT_EQ(TLMKK::PlanInUse("0001001_1"),
+            "看護計画 0001001_1 は他のプログラム（看護計画表の編集など）で使用中です。看護計画表を閉じてから、もう一度実行してください。");
+  EXPECT_THROW(kango.replace(MakeTableNameD("0001001_1"), kango, "Template_DD"), db::Error);
+  // Its own save and delete are not stood in the way of by its own hold.
+  ASSERT_EQ(kk->SetWKKKtoOrg(), 0) << kk->ErrMsg.toStdString();
+  EXPECT_THROW(kango.remove(MakeTableNameH("0001001_1")), db::Error);
+  ASSERT_EQ(kk->DeleteOrg(), 0) << kk->ErrMsg.toStdString();
+  EXPECT_TRUE(kango.tablesWithPrefix("D_0001001_1").isEmpty());
+  kk.reset();
+  EXPECT_TRUE(TLMKK::PlanInUse("0001001_1").isEmpty());
 }
 
 TEST_F(PlanFixture, RowKeys) {

@@ -218,6 +218,26 @@ TEST_F(DemoPrint, LumeractlPrintPlan) {
   EXPECT_TRUE(test::pdfText(out.filePath("listed.pdf")).contains("人工膝関節置換術"));
 }
 
+TEST_F(DemoPrint, DatesSetFromTheOperationDayPrintOnTheA4Form) {
+  const QString ctl = qEnvironmentVariable("LUMERA_BIN_DIR") + "/lumeractl";
+  // The demo plan's operation is on day 2; it moves to New Year's Eve.
+  QProcess set;
+  set.start(ctl, {"plan", "dates", "0001001_1", "--base", "2026-12-31", "--labels", "surgery"});
+  ASSERT_TRUE(set.waitForFinished(120000));
+  ASSERT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+  QProcess print;
+  print.start(ctl, {"print", "plan", "0001001_1", "--form", "A4", "--pdf", out.filePath("moved.pdf")});
+  ASSERT_TRUE(print.waitForFinished(120000));
+  ASSERT_EQ(print.exitCode(), 0) << print.readAllStandardError().toStdString();
+  const QString text = test::pdfText(out.filePath("moved.pdf"));
+  for (const char* shown : {"12月30日(水)", "12月31日(木)", "1月1日(金)", "1月5日(火)", "術前1日", "手術日", "術後1日目",
+                            "術後5日目"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown << "\n" << text.toStdString();
+  // The labels the demo plan had are replaced, not added to.
+  for (const char* gone : {"入院日", "術後１日目"})
+    EXPECT_FALSE(text.contains(QString::fromUtf8(gone))) << gone << "\n" << text.toStdString();
+}
+
 TEST_F(DemoPrint, PlanFormsAskWithoutCopiesAndDuplexTheListWithThem) {
   TLMKK kk;
   ASSERT_EQ(kk.OpenOrgtoWKKK("0001001_1"), 0) << kk.ErrMsg.toStdString();

@@ -1,7 +1,6 @@
 // lumeractl print: a stored plan in one of its four forms, the plan list or the patient list, to
 // a PDF file.
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "careplot/print/LM_KKListPrint.h"
 #include "careplot/print/LM_KKPrint.h"
@@ -109,17 +108,6 @@ int printPlans(const QStringList& args) {
   return 0;
 }
 
-// The plan as the plan list shows it ("D_0001001_1_H") or by its id ("0001001_1"); "" for
-// anything else, which could name a file outside the plan folder.
-QString planId(const QString& given) {
-  static const QRegularExpression id(QStringLiteral("^[0-9A-Za-z]+_[0-9]+$"));
-  static const QRegularExpression header(QStringLiteral("^D_([0-9A-Za-z]+_[0-9]+)_H(\\.db)?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-  if (id.match(given).hasMatch()) return given;
-  const QRegularExpressionMatch m = header.match(given);
-  return m.hasMatch() ? m.captured(1) : QString();
-}
-
 int printPlan(const QStringList& args) {
   lumeractl::Options o(kCommand);
   o.positional(QStringLiteral("ID"))
@@ -131,11 +119,17 @@ int printPlan(const QStringList& args) {
   if (!forms.contains(form))
     return lumeractl::usageError(kCommand, QStringLiteral("--form は A4（患者向け A4）, A4S（A4 小）, B4（患者向け B4）, "
                                                           "staff（職員向け）のどれかです: ") + form);
-  const QString id = planId(o.arg(0));
+  const QString id = lumeractl::planId(o.arg(0));
   if (id.isEmpty())
     return lumeractl::usageError(kCommand, QStringLiteral("看護計画は 0001001_1 か、一覧の表示どおり D_0001001_1_H の形で"
                                                           "指定してください: ") + o.arg(0));
 
+  // The plan is loaded into the work tables, where an open editor keeps its unsaved edits.
+  if (const QString busy = TLMKK::PlanInUse(id); !busy.isEmpty()) {
+    err() << "エラー: " << busy << '\n';
+    return 1;
+  }
+  // Made first: it finishes a save that a killed program left between its renames.
   TLMKK kk;
   if (!AliasLocation(ConstDef::kAliasKango).exists(MakeTableNameH(id))) {
     err() << "エラー: 看護計画 " << id << " がありません\n";

@@ -1,5 +1,7 @@
 #include "tools/lumeractl/options.h"
 
+#include <QRegularExpression>
+
 #include "tools/lumeractl/commands.h"
 
 namespace lumeractl {
@@ -110,6 +112,15 @@ int usageError(const QString& command, const QString& message) {
         << "使い方は lumeractl " << command << " --help で表示されます。\n";
   err().flush();
   return 2;
+}
+
+QString planId(const QString& given) {
+  static const QRegularExpression id(QStringLiteral("^[0-9A-Za-z]+_[0-9]+$"));
+  static const QRegularExpression header(QStringLiteral("^D_([0-9A-Za-z]+_[0-9]+)_H(\\.db)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  if (id.match(given).hasMatch()) return given;
+  const QRegularExpressionMatch m = header.match(given);
+  return m.hasMatch() ? m.captured(1) : QString();
 }
 
 int runSubcommand(const QString& command, const QStringList& args, const QList<std::pair<QString, SubCommand>>& subs) {

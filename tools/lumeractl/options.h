@@ -68,6 +68,10 @@ int help(const QString& command);
 // returns 2.
 int usageError(const QString& command, const QString& message);
 
+// A plan as the plan list shows it ("D_0001001_1_H") or by its id ("0001001_1") → its id; an
+// empty text for anything else, which could name a file outside the plan folder.
+QString planId(const QString& given);
+
 // Commands made of subcommands ("archive pack", "print plan"): runs the one named first, or
 // answers help and unknown names as Options does.
 using SubCommand = std::function<int(const QStringList& args)>;
