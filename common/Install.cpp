@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QDate>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -255,6 +257,44 @@ QString OtherInstallationWithData(const QString& Root) {
     return fi.fileName() == a.folder ? fi.absolutePath() : fi.absoluteFilePath();
   }
   return {};
+}
+
+QString ShippedManualDir() {
+  if (!QCoreApplication::instance()) return {};
+  const QDir bin(QCoreApplication::applicationDirPath());
+  // build/bin → build/share/lumera/manual; /usr/lib/lumera → /usr/share/lumera/manual.
+  for (const char* rel : {"../share/lumera/manual", "../../share/lumera/manual"}) {
+    const QString dir = QDir::cleanPath(bin.absoluteFilePath(QString::fromLatin1(rel)));
+    if (QFileInfo::exists(dir + QStringLiteral("/index.html"))) return dir;
+  }
+  return {};
+}
+
+int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log) {
+  const QString from = ShippedManualDir();
+  if (from.isEmpty()) return 0;
+  const QString to = QDir::cleanPath(QDir(Root).absolutePath()) + QStringLiteral("/Manual");
+  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+  int copied = 0;
+  while (it.hasNext()) {
+    const QString src = it.next();
+    const QString dst = to + QLatin1Char('/') + QDir(from).relativeFilePath(src);
+    const QFileInfo s(src), d(dst);
+    if (d.exists() && d.size() == s.size() && d.lastModified() >= s.lastModified()) continue;
+    // Written beside and renamed, so that an interrupted copy never leaves half a page.
+    const QString part = dst + QStringLiteral(".part");
+    QDir().mkpath(d.absolutePath());
+    QFile::remove(part);
+    if (!QFile::copy(src, part) || (QFile::exists(dst) && !QFile::remove(dst)) || !QFile::rename(part, dst)) {
+      QFile::remove(part);
+      if (ErrMsg) *ErrMsg = QStringLiteral("操作説明書をコピーできません: %1").arg(dst);
+      return -1;
+    }
+    QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ++copied;
+  }
+  if (Log && copied) *Log << QStringLiteral("操作説明書: %1（%2 ファイル）").arg(to).arg(copied);
+  return 0;
 }
 
 QString DefaultInstallRoot() {
