@@ -270,9 +270,9 @@ QString ShippedManualDir() {
   return {};
 }
 
-int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log) {
-  const QString from = ShippedManualDir();
-  if (from.isEmpty()) return 0;
+int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log, const QString& From) {
+  if (From.isEmpty()) return 0;
+  const QString from = QDir::cleanPath(QDir(From).absolutePath());
   const QString to = QDir::cleanPath(QDir(Root).absolutePath()) + QStringLiteral("/Manual");
   QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
   int copied = 0;

@@ -17,10 +17,11 @@ int CreateInstallation(const QString& Root, bool Demo, QString* ErrMsg, QStringL
 // "" when this build or package has none.
 QString ShippedManualDir();
 
-// Copies the shipped manual into Root/Manual, replacing older copies of its files, so that the plan
+// Copies the shipped manual (or the one in From) into Root/Manual, replacing older copies of its files, so that the plan
 // editor's help opens the manual of the programs in use. Other files there are left alone. No
 // shipped manual is no error. 0 on success, -1 with ErrMsg.
-int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log = nullptr);
+int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log = nullptr,
+                  const QString& From = ShippedManualDir());
 
 // The folder of the installation that LUMERA or LUMERA_KANGO points at when that is not Root and
 // it holds data (patients, items, date explanations, hospital information or plans): creating

@@ -58,11 +58,12 @@ QString resolveFigures(QString html, const QString& shotDir, QStringList* used) 
     const QSize px = QImageReader(file).size();
     if (!px.isValid()) continue;
     used->append(m.captured(1));
-    const int w = qMin(px.width() / kShotScale, kMaxWidthPx);
-    out += QStringLiteral("<p class=\"fig\" align=\"center\"><img src=\"shots/%1.png\" width=\"%2\"%3>%4</p>")
-               .arg(m.captured(1))
-               .arg(w)
-               .arg(m.captured(2), m.captured(3));
+    // A width given in the source (a smaller picture) is kept.
+    const QString width = m.captured(2).contains(QStringLiteral("width="))
+                              ? QString()
+                              : QStringLiteral(" width=\"%1\"").arg(qMin(px.width() / kShotScale, kMaxWidthPx));
+    out += QStringLiteral("<p class=\"fig\" align=\"center\"><img src=\"shots/%1.png\"%2%3>%4</p>")
+               .arg(m.captured(1), width, m.captured(2), m.captured(3));
   }
   out += html.mid(last);
   return out;
