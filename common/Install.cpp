@@ -259,6 +259,15 @@ QString OtherInstallationWithData(const QString& Root) {
   return {};
 }
 
+namespace {
+// Times say little here (a package keeps its build's times, a copy gets its own): the bytes decide.
+bool sameContent(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  return fa.readAll() == fb.readAll();
+}
+}  // namespace
+
 QString ShippedManualDir() {
   if (!QCoreApplication::instance()) return {};
   const QDir bin(QCoreApplication::applicationDirPath());
@@ -279,8 +288,8 @@ int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log, const 
   while (it.hasNext()) {
     const QString src = it.next();
     const QString dst = to + QLatin1Char('/') + QDir(from).relativeFilePath(src);
-    const QFileInfo s(src), d(dst);
-    if (d.exists() && d.size() == s.size() && d.lastModified() >= s.lastModified()) continue;
+    const QFileInfo d(dst);
+    if (sameContent(src, dst)) continue;
     // Written beside and renamed, so that an interrupted copy never leaves half a page.
     const QString part = dst + QStringLiteral(".part");
     QDir().mkpath(d.absolutePath());

@@ -188,8 +188,12 @@ TEST(InstallManual, CopiesNewPagesAndKeepsTheWardsOwnFiles) {
   write(shipped.path() + "/shots/careplot-editor.png", "png");
   write(root.path() + "/Manual/index.html", "<p>old</p>");
   write(root.path() + "/Manual/病棟の手順.pdf", "ward");
-  QFile::setFileTime(root.path() + "/Manual/index.html", QDateTime::currentDateTime().addDays(-30),
-                     QFileDevice::FileModificationTime);
+  // An older page of the same size and a newer time than the shipped one is still replaced.
+  {
+    QFile old(root.path() + "/Manual/index.html");
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.setFileTime(QDateTime::currentDateTime().addDays(30), QFileDevice::FileModificationTime);
+  }
 
   QString err;
   QStringList log;
