@@ -95,23 +95,26 @@ int main(int argc, char** argv) {
     QPixmap grabbed;
     QString title;
     if (shot.openModal) {
-      QTimer::singleShot(0, [&] {
-        auto poll = [&](auto&& self, int left) -> void {
-          QWidget* w = QApplication::activeModalWidget();
-          if (!w && left > 0) {
-            QTimer::singleShot(20, [=, &self] { self(self, left - 1); });
-            return;
-          }
-          if (!w) return;
-          QTest::qWait(150);
-          grabbed = w->grab();
-          title = w->windowTitle();
-          if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-          else w->close();
-        };
-        poll(poll, 250);
+      // Polled from the modal window's own event loop, once it runs.
+      QTimer poll;
+      poll.setInterval(20);
+      int tries = 0;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+          if (++tries > 250) poll.stop();
+          return;
+        }
+        poll.stop();
+        QTest::qWait(150);
+        grabbed = w->grab();
+        title = w->windowTitle();
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        else w->close();
       });
+      poll.start();
       shot.openModal();
+      poll.stop();
       if (grabbed.isNull()) {
         std::fprintf(stderr, "manualshots: %s: no modal window came up\n", qPrintable(name));
         ++failed;
