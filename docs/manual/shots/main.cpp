@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -62,10 +63,20 @@ QString demoRoot() { return g_root; }
 
 int main(int argc, char** argv) {
   using namespace lumera::manual;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Pictures at twice the window's size stay sharp on paper.
-  if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "2");
   QTemporaryDir tmp;
+  // An offscreen screen of the size the windows are made for (they fit themselves to it), at
+  // twice its pixels, so that the pictures stay sharp on paper.
+  {
+    QFile screen(tmp.path() + QStringLiteral("/screen.json"));
+    if (screen.open(QIODevice::WriteOnly)) {
+      screen.write(R"({"windowFrameMargins": false, "screens": [{"name": "manual", "x": 0, "y": 0,
+        "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})");
+      screen.close();
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
+    } else {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+  }
   // The demo installation is the tool's own: its alias file too, never the user's.
   qputenv("LUMERA_CONFIG_DIR", (tmp.path() + QStringLiteral("/cfg")).toUtf8());
   qputenv("LUMERA_HOME", (tmp.path() + QStringLiteral("/lumera")).toUtf8());
