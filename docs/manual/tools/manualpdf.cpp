@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QImageReader>
 #include <QPageLayout>
 #include <QPainter>
@@ -125,7 +126,11 @@ class PdfMaker {
   }
   QPdfWriter& writer() { return writer_; }
 
-  void setup(QTextDocument& doc, const QString& baseDir) {
+  // The pictures are handed to the document by name, whatever the folder they were grabbed into.
+  void setup(QTextDocument& doc, const QString& shotDir, const QStringList& pictures) {
+    for (const QString& name : pictures)
+      doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("shots/%1.png").arg(name)),
+                      QImage(shotDir + QLatin1Char('/') + name + QStringLiteral(".png")));
     doc.documentLayout()->setPaintDevice(&writer_);
     doc.setPageSize(body_.size());
     doc.setDocumentMargin(0);
@@ -133,7 +138,6 @@ class PdfMaker {
     QFont f(QStringLiteral("IPAPGothic"));
     f.setPointSizeF(10.5);
     doc.setDefaultFont(f);
-    doc.setMetaInformation(QTextDocument::DocumentUrl, QUrl::fromLocalFile(baseDir + QLatin1Char('/')).toString());
   }
   int pages(QTextDocument& doc) { return qMax(1, doc.pageCount()); }
 
@@ -235,9 +239,8 @@ int main(int argc, char** argv) {
   // PDF: title page, contents, text.
   PdfMaker pdf(args[2]);
   pdf.writer().setTitle(title);
-  const QString baseDir = QFileInfo(shotDir).absolutePath();
   QTextDocument text;
-  pdf.setup(text, baseDir);
+  pdf.setup(text, shotDir, used);
   // Headings start a page each in print; the first one follows the contents anyway.
   QString printBody = body;
   const qsizetype firstH1 = printBody.indexOf(QStringLiteral("<h1 "));
@@ -245,7 +248,7 @@ int main(int argc, char** argv) {
   text.setHtml(printBody);
 
   QTextDocument front;
-  pdf.setup(front, baseDir);
+  pdf.setup(front, shotDir, used);
   auto frontHtml = [&](const QList<int>& pages) {
     QString h = QStringLiteral("<div style=\"margin-top: 0px\">") + cover + QStringLiteral("</div>");
     if (!withToc) return h;
