@@ -59,12 +59,21 @@ QString resolveFigures(QString html, const QString& shotDir, QStringList* used) 
     const QSize px = QImageReader(file).size();
     if (!px.isValid()) continue;
     used->append(m.captured(1));
-    // A width given in the source (a smaller picture) is kept.
-    const QString width = m.captured(2).contains(QStringLiteral("width="))
-                              ? QString()
-                              : QStringLiteral(" width=\"%1\"").arg(qMin(px.width() / kShotScale, kMaxWidthPx));
-    out += QStringLiteral("<p class=\"fig\" align=\"center\"><img src=\"shots/%1.png\"%2%3>%4</p>")
-               .arg(m.captured(1), width, m.captured(2), m.captured(3));
+    // A width given in the source (a smaller picture) is kept; the height always follows from the
+    // picture, since rich text would otherwise keep the line as tall as the unscaled picture.
+    static const QRegularExpression widthAttr(QStringLiteral(R"re(\swidth="(\d+)")re"));
+    QString attrs = m.captured(2);
+    int w = qMin(px.width() / kShotScale, kMaxWidthPx);
+    if (const auto wm = widthAttr.match(attrs); wm.hasMatch()) {
+      w = wm.captured(1).toInt();
+      attrs.remove(wm.capturedStart(), wm.capturedLength());
+    }
+    const int h = qRound(double(w) * px.height() / px.width());
+    out += QStringLiteral("<p class=\"fig\" align=\"center\"><img src=\"shots/%1.png\" width=\"%2\" height=\"%3\"%4>%5</p>")
+               .arg(m.captured(1))
+               .arg(w)
+               .arg(h)
+               .arg(attrs, m.captured(3));
   }
   out += html.mid(last);
   return out;
@@ -103,7 +112,7 @@ h2 { font-size: 13pt; color: #1f3f6e; margin-top: 16px; margin-bottom: 6px; }
 h3 { font-size: 11pt; margin-top: 12px; margin-bottom: 4px; }
 p { margin-top: 3px; margin-bottom: 5px; line-height: 140%; }
 li { margin-bottom: 2px; }
-p.fig { margin-top: 8px; margin-bottom: 10px; color: #444444; font-size: 9pt; }
+p.fig { margin-top: 8px; margin-bottom: 10px; color: #444444; font-size: 9pt; line-height: 100%; }
 p.note { background-color: #fff6dc; }
 table { border-collapse: collapse; }
 td, th { padding: 3px; }
@@ -159,7 +168,9 @@ class PdfMaker {
       started_ = true;
       p.save();
       p.translate(body_.left(), body_.top() - i * body_.height());
-      const QRectF clip(0, i * body_.height(), body_.width(), body_.height());
+      // The next page's first line begins exactly at this page's end: its top edge (a picture's
+      // border) must not show here as a stray line.
+      const QRectF clip(0, i * body_.height(), body_.width(), body_.height() - 2);
       QAbstractTextDocumentLayout::PaintContext ctx;
       ctx.clip = clip;
       p.setClipRect(clip);
