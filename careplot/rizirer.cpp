@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include "careplot/rizirerShared.h"
 #include "careplot/dadaM.h"
 #include "common/CommonFunc.h"
+#include "common/Install.h"
 #include "common/LMKangoRizirer.h"
 #include "common/LM_Kanja.h"
 #include "common/PlanDates.h"
@@ -979,8 +981,12 @@ void Tkeikaku_form::BitBtnDateBatchClick() {
 }
 
 void Tkeikaku_form::BitBtnHelpClick() {
-  // The desktop says nothing useful when it cannot open the page, and neither do we.
-  sys::openWithDesktop(manualDir_ + QStringLiteral("index.html"));
+  // The desktop says nothing useful when it cannot open the page, and neither do we. An
+  // installation made before the manual was part of the programs has none in its Manual folder;
+  // the copy shipped with the programs serves until the next set-up puts one there.
+  QString page = manualDir_ + QStringLiteral("index.html");
+  if (!QFileInfo::exists(page) && !ShippedManualDir().isEmpty()) page = ShippedManualDir() + QStringLiteral("/index.html");
+  sys::openWithDesktop(page);
 }
 
 void Tkeikaku_form::fitToScreen() {

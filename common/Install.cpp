@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QDate>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -255,6 +257,53 @@ QString OtherInstallationWithData(const QString& Root) {
     return fi.fileName() == a.folder ? fi.absolutePath() : fi.absoluteFilePath();
   }
   return {};
+}
+
+namespace {
+// Times say little here (a package keeps its build's times, a copy gets its own): the bytes decide.
+bool sameContent(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+  return fa.readAll() == fb.readAll();
+}
+}  // namespace
+
+QString ShippedManualDir() {
+  if (!QCoreApplication::instance()) return {};
+  const QDir bin(QCoreApplication::applicationDirPath());
+  // build/bin → build/share/lumera/manual; /usr/lib/lumera → /usr/share/lumera/manual.
+  for (const char* rel : {"../share/lumera/manual", "../../share/lumera/manual"}) {
+    const QString dir = QDir::cleanPath(bin.absoluteFilePath(QString::fromLatin1(rel)));
+    if (QFileInfo::exists(dir + QStringLiteral("/index.html"))) return dir;
+  }
+  return {};
+}
+
+int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log, const QString& From) {
+  if (From.isEmpty()) return 0;
+  const QString from = QDir::cleanPath(QDir(From).absolutePath());
+  const QString to = QDir::cleanPath(QDir(Root).absolutePath()) + QStringLiteral("/Manual");
+  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+  int copied = 0;
+  while (it.hasNext()) {
+    const QString src = it.next();
+    const QString dst = to + QLatin1Char('/') + QDir(from).relativeFilePath(src);
+    const QFileInfo d(dst);
+    if (sameContent(src, dst)) continue;
+    // Written beside and renamed, so that an interrupted copy never leaves half a page.
+    const QString part = dst + QStringLiteral(".part");
+    QDir().mkpath(d.absolutePath());
+    QFile::remove(part);
+    if (!QFile::copy(src, part) || (QFile::exists(dst) && !QFile::remove(dst)) || !QFile::rename(part, dst)) {
+      QFile::remove(part);
+      if (ErrMsg) *ErrMsg = QStringLiteral("操作説明書をコピーできません: %1").arg(dst);
+      return -1;
+    }
+    QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    ++copied;
+  }
+  if (Log && copied) *Log << QStringLiteral("操作説明書: %1（%2 ファイル）").arg(to).arg(copied);
+  return 0;
 }
 
 QString DefaultInstallRoot() {

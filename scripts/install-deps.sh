@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fontconfig
   xvfb xauth x11-utils xdotool imagemagick poppler-utils
   lhasa libarchive-tools jlha-utils
-  xdg-utils
+  xdg-utils dpkg-dev
 )
 
 missing=()

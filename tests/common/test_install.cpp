@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -170,4 +172,57 @@ TEST(Lumeractl, InitElsewhereLeavesAnInstallationWithDataOnlyWhenToldTo) {
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(aliasPath(ConstDef::kAliasLumera), inst.dataDir());
   EXPECT_EQ(OtherInstallationWithData(other), inst.root());
+}
+
+// The manual follows the programs into an installation: what the ward added to Manual stays, an
+// older copy of a page is replaced, and lumeractl init brings the manual that was built.
+TEST(InstallManual, CopiesNewPagesAndKeepsTheWardsOwnFiles) {
+  QTemporaryDir shipped, root;
+  auto write = [](const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  write(shipped.path() + "/index.html", "<p>new</p>");
+  write(shipped.path() + "/shots/careplot-editor.png", "png");
+  write(root.path() + "/Manual/index.html", "<p>old</p>");
+  write(root.path() + "/Manual/病棟の手順.pdf", "ward");
+  // An older page of the same size and a newer time than the shipped one is still replaced.
+  {
+    QFile old(root.path() + "/Manual/index.html");
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    old.setFileTime(QDateTime::currentDateTime().addDays(30), QFileDevice::FileModificationTime);
+  }
+
+  QString err;
+  QStringList log;
+  ASSERT_EQ(InstallManual(root.path(), &err, &log, shipped.path()), 0) << err.toStdString();
+  auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+  };
+  EXPECT_EQ(read(root.path() + "/Manual/index.html"), "<p>new</p>");
+  EXPECT_EQ(read(root.path() + "/Manual/shots/careplot-editor.png"), "png");
+  EXPECT_EQ(read(root.path() + "/Manual/病棟の手順.pdf"), "ward");
+  EXPECT_FALSE(QFileInfo::exists(root.path() + "/Manual/index.html.part"));
+  EXPECT_EQ(log.size(), 1);
+
+  // Nothing newer: nothing copied, nothing logged.
+  log.clear();
+  ASSERT_EQ(InstallManual(root.path(), &err, &log, shipped.path()), 0);
+  EXPECT_TRUE(log.isEmpty());
+  // No manual shipped is no error.
+  EXPECT_EQ(InstallManual(root.path(), &err, &log, QString()), 0);
+}
+
+TEST(InstallManual, LumeractlInitPutsTheBuiltManualIntoTheInstallation) {
+  const QString built = QFileInfo(lumeractl()).absolutePath() + "/../share/lumera/manual/index.html";
+  if (!QFileInfo::exists(built)) GTEST_SKIP() << "this build has no manual";
+  test::TempInstall inst;
+  ASSERT_TRUE(inst.ok());
+  QFile::remove(inst.root() + "/Manual/index.html");
+  ASSERT_EQ(runCtl({"init", inst.root()}), 0);
+  EXPECT_TRUE(QFileInfo::exists(inst.root() + "/Manual/index.html"));
+  EXPECT_TRUE(QFileInfo::exists(inst.root() + "/Manual/Lumera操作説明書.pdf"));
 }

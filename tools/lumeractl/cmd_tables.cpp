@@ -35,7 +35,9 @@ int cmdInit(const QStringList& args) {
   }
   QString msg;
   QStringList log;
-  const int rc = CreateInstallation(root, demo, &msg, &log);
+  int rc = CreateInstallation(root, demo, &msg, &log);
+  // The manual follows the programs: a set-up run again after an upgrade brings the new one.
+  if (rc == 0) rc = InstallManual(root, &msg, &log);
   for (const auto& l : log) out() << l << '\n';
   if (rc != 0) {
     err() << "エラー: " << msg << '\n';
