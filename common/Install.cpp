@@ -257,6 +257,17 @@ QString OtherInstallationWithData(const QString& Root) {
   return {};
 }
 
+bool NoInstallationConfigured() {
+  QMap<QString, QString> aliases;
+  QString err;
+  if (ReadAliases(aliases, err) != 0) return false;
+  for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+    if (!it.value().trimmed().isEmpty() && (it.key().compare(ConstDef::kAliasLumera, Qt::CaseInsensitive) == 0 ||
+        it.key().compare(ConstDef::kAliasKango, Qt::CaseInsensitive) == 0))
+      return false;
+  return true;
+}
+
 QString DefaultInstallRoot() {
   const QString env = qEnvironmentVariable("LUMERA_HOME");
   if (!env.isEmpty()) return env;
