@@ -207,6 +207,7 @@ TEST_F(KihonWindow, AnEmptyMasterOpensEmptyAndNeedsAllThreeFields) {
     }
   }
   EXPECT_EQ(master(), (QList<Hospital>{{"みなと中央病院", "045-222-3333", "120"}}));
+  EXPECT_EQ(waitLaunched(), QStringList{"lumera|0|"});
 }
 
 TEST_F(KihonWindow, FieldsHoldNoMoreBytesThanTheMaster) {
@@ -243,6 +244,7 @@ TEST_F(KihonWindow, FieldsHoldNoMoreBytesThanTheMaster) {
   w->BitBtnSaveEnd->click();
   ASSERT_TRUE(w->Finished()) << dialogs.texts().join('|').toStdString();
   EXPECT_EQ(master(), (QList<Hospital>{{QString(29, QChar(0x75C5)) + "AB", "0123456789-012345678", "1234567890"}}));
+  EXPECT_EQ(waitLaunched(), QStringList{"lumera|0|"});
 }
 
 TEST_F(KihonWindow, AFailedSaveKeepsTheMasterAndAsksWhetherToClose) {
@@ -274,13 +276,13 @@ TEST_F(KihonWindow, AFailedSaveKeepsTheMasterAndAsksWhetherToClose) {
   EXPECT_EQ(master(), (QList<Hospital>{{"ルメラ新病院", "03-5555-0123", "4501"}}));
 
   // Yes closes without the changes.
-  ASSERT_TRUE(QDir().mkdir(journal));
   open();
   retype(w->DBEditNaisenNO, "9999");
+  ASSERT_TRUE(QDir().mkdir(journal));
   dialogs.clear();
   dialogs.answerNext(Answer::Yes);
   w->BitBtnSaveEnd->click();
-  EXPECT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(dialogs.shown().size(), 1) << dialogs.texts().join('|').toStdString();
   EXPECT_TRUE(w->Finished());
   ASSERT_TRUE(QDir().rmdir(journal));
   EXPECT_EQ(master(), (QList<Hospital>{{"ルメラ新病院", "03-5555-0123", "4501"}}));
@@ -295,6 +297,7 @@ TEST_F(KihonWindow, TheWorkCopyIsHeldWhileTheWindowIsOpen) {
   w->BitBtnCancelEnd->click();
   w.reset();
   EXPECT_NO_THROW(data.empty("WK_基本情報"));
+  EXPECT_EQ(waitLaunched(), QStringList{"lumera|0|"});
 }
 
 TEST(KihonPrint, ThePlanPrintoutShowsWhatWasSaved) {
@@ -315,6 +318,7 @@ TEST(KihonPrint, ThePlanPrintoutShowsWhatWasSaved) {
     w.BitBtnSaveEnd->click();
     ASSERT_TRUE(w.Finished()) << dialogs.texts().join('|').toStdString();
   }
+  EXPECT_EQ(bin.waitForMarker(), QStringList{"lumera|0|"});
   TLMKK kk;
   ASSERT_EQ(kk.OpenOrgtoWKKK("0001001_1"), 0) << kk.ErrMsg.toStdString();
   QTemporaryDir out;
