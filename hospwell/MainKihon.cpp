@@ -81,6 +81,7 @@ void TFormKihonInfoMainte::buildWindow() {
   SetTitle(kTitle);
   initHospwellResources();
   SetProgramIcon(QIcon(QStringLiteral(":/hospwell/hospwell.png")));
+  LabelDebug->hide();
   // The kit's end button has no place here: this window ends by saving or by cancelling.
   BitBtnEnd->hide();
 
@@ -168,6 +169,10 @@ void TFormKihonInfoMainte::buildWindow() {
   body->setContentsMargins(20, 16, 20, 16);
   body->setSpacing(16);
   body->addWidget(card);
+  auto* use = note(QStringLiteral("病院名・電話番号・内線番号は、看護計画表を印刷するときに用紙の右上に印刷されます。"), this);
+  use->setObjectName(QStringLiteral("LabelUse"));
+  use->setContentsMargins(4, 0, 0, 0);
+  body->addWidget(use);
   body->addStretch();
   body->addLayout(buttons);
 

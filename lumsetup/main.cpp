@@ -8,8 +8,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
-  // The medium's menu runs before the suite is installed: it links nothing of the suite's data
-  // layers, and keeps the title the launch protocol gives it without them.
+  // The medium's menu runs before the suite is installed, so it links none of the suite's data
+  // layers, the launch protocol's included; its title is set here as that protocol names it.
   QCoreApplication::setApplicationName(QStringLiteral("ﾙﾒﾗ Ver2.00"));
   QApplication::setFont(lumera::launcher::launcherFont());
   // The folder is fixed before anything could change the current one.
