@@ -306,6 +306,17 @@ int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log, const 
   return 0;
 }
 
+bool NoInstallationConfigured() {
+  QMap<QString, QString> aliases;
+  QString err;
+  if (ReadAliases(aliases, err) != 0) return false;
+  for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+    if (!it.value().trimmed().isEmpty() && (it.key().compare(ConstDef::kAliasLumera, Qt::CaseInsensitive) == 0 ||
+        it.key().compare(ConstDef::kAliasKango, Qt::CaseInsensitive) == 0))
+      return false;
+  return true;
+}
+
 QString DefaultInstallRoot() {
   const QString env = qEnvironmentVariable("LUMERA_HOME");
   if (!env.isEmpty()) return env;

@@ -23,6 +23,10 @@ QString ShippedManualDir();
 int InstallManual(const QString& Root, QString* ErrMsg, QStringList* Log = nullptr,
                   const QString& From = ShippedManualDir());
 
+// True when the alias file names neither LUMERA nor LUMERA_KANGO (or does not exist): this user
+// has no installation yet. A broken alias file is not "none": it is left for the user to see.
+bool NoInstallationConfigured();
+
 // The folder of the installation that LUMERA or LUMERA_KANGO points at when that is not Root and
 // it holds data (patients, items, date explanations, hospital information or plans): creating
 // Root would turn every program away from that data. "" otherwise.

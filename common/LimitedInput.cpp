@@ -10,9 +10,12 @@
 
 namespace lumera {
 
-TSjisValidator::TSjisValidator(int MaxBytes, QObject* parent) : QValidator(parent), maxBytes_(MaxBytes) {}
+TSjisValidator::TSjisValidator(int MaxBytes, QObject* parent, const QValidator* Before)
+    : QValidator(parent), maxBytes_(MaxBytes), before_(Before) {}
 
 QValidator::State TSjisValidator::validate(QString& input, int& pos) const {
+  const State before = before_ ? before_->validate(input, pos) : Acceptable;
+  if (before == Invalid) return Invalid;
   // As much of what was just typed or pasted as still fits is kept: the characters before the
   // caret go, last first, until the text fits.
   while (text::sjisLength(input) > maxBytes_ && pos > 0) {
@@ -21,10 +24,12 @@ QValidator::State TSjisValidator::validate(QString& input, int& pos) const {
     input.remove(pos - n, n);
     pos -= n;
   }
-  return text::sjisLength(input) <= maxBytes_ ? Acceptable : Invalid;
+  return text::sjisLength(input) <= maxBytes_ ? before : Invalid;
 }
 
-void LimitBytes(QLineEdit* Edit, int MaxBytes) { Edit->setValidator(new TSjisValidator(MaxBytes, Edit)); }
+void LimitBytes(QLineEdit* Edit, int MaxBytes) {
+  Edit->setValidator(new TSjisValidator(MaxBytes, Edit, Edit->validator()));
+}
 
 TLimitedMemo::TLimitedMemo(QWidget* parent) : QPlainTextEdit(parent) {
   setTabChangesFocus(true);

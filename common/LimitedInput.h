@@ -9,18 +9,20 @@ class QLineEdit;
 namespace lumera {
 
 // Keeps a text within the bytes a field holds (Shift-JIS): typed or pasted text is cut where it
-// no longer fits.
+// no longer fits. A validator the field had before (an ASCII field's) has its say first, so that
+// the bytes are counted on the text as that one leaves it.
 class TSjisValidator : public QValidator {
   Q_OBJECT
  public:
-  TSjisValidator(int MaxBytes, QObject* parent);
+  TSjisValidator(int MaxBytes, QObject* parent, const QValidator* Before = nullptr);
   State validate(QString& input, int& pos) const override;
   int maxBytes() const { return maxBytes_; }
 
  private:
   int maxBytes_;
+  const QValidator* before_;
 };
-// Puts a TSjisValidator on the edit.
+// Puts a TSjisValidator on the edit, behind the validator it already has.
 void LimitBytes(QLineEdit* Edit, int MaxBytes);
 
 // A memo whose text never passes its limit (Shift-JIS bytes of the field, or characters), and

@@ -4,6 +4,7 @@
 
 #include "common/LaunchProtocol.h"
 #include "common/SelectBackUpDate.h"
+#include "lumera/FirstStart.h"
 #include "lumera/MenuWidgets.h"
 #include "lumera/menu.h"
 #include "platform/sys/instance.h"
@@ -33,14 +34,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Whatever a program killed in the middle of a save, a backup or an extraction left behind is
-  // finished or cleared before anything reads the tables.
-  lumera::SweepInterruptedWork();
-
   // The launcher ends when its main menu closes, not when its last window does: the main menu is
   // hidden while the master data management menu is open.
   app.setQuitOnLastWindowClosed(false);
   QApplication::setFont(lumera::launcher::launcherFont());
+  // A user's first start makes the installation every program needs.
+  lumera::CreateInstallationOnFirstStart(nullptr);
+
+  // Whatever a program killed in the middle of a save, a backup or an extraction left behind is
+  // finished or cleared before anything reads the tables.
+  lumera::SweepInterruptedWork();
+
   lumera::Tmenu_form menu(app.arguments());
   identity.setWindow(&menu);
   QObject::connect(&menu, &lumera::Tmenu_form::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);

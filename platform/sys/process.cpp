@@ -28,12 +28,14 @@ QString programDir() {
   return QCoreApplication::applicationDirPath();
 }
 
-QString findProgram(const QString& name) {
+QString findProgram(const QString& name) { return findProgramIn(programDir(), name); }
+
+QString findProgramIn(const QString& folder, const QString& name) {
   const QString want = bareName(name.trimmed());
   if (want.isEmpty() || want.contains(QLatin1Char('/')) || want.contains(QLatin1Char('\\')) ||
       want == QLatin1String(".") || want == QLatin1String(".."))
     return {};
-  const QDir dir(programDir());
+  const QDir dir(folder);
   QString found;
   const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Executable, QDir::Name);
   for (const QFileInfo& fi : entries) {

@@ -16,6 +16,8 @@ QString programDir();
 // and without a trailing ".exe" ("Lumera.exe", "lumera" and "LUMERA" all find "lumera"). Empty
 // when there is none, or when name has a folder part.
 QString findProgram(const QString& name);
+// The same lookup in another folder (the installation medium's).
+QString findProgramIn(const QString& dir, const QString& name);
 
 // Starts a program of the suite with at most one command-line word, as a process of its own that
 // outlives the caller; it inherits the caller's environment and current folder. False when the

@@ -1,0 +1,96 @@
+#include "hospwell/LM_KihonInfo.h"
+
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
+#include "common/WorkTableModel.h"
+
+namespace lumera {
+
+namespace {
+
+const QString kMaster = QStringLiteral("M_基本情報");
+const QString kWork = QStringLiteral("WK_基本情報");
+const QString kMasterKept = QStringLiteral("（基本情報マスタは保存前のままです）");
+
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+}  // namespace
+
+const QString TLMCKihonInfo::kByoinName = QStringLiteral("病院名");
+const QString TLMCKihonInfo::kTelNO = QStringLiteral("電話番号");
+const QString TLMCKihonInfo::kNaisenNO = QStringLiteral("内線");
+
+TLMCKihonInfo::TLMCKihonInfo(QObject* parent) : QObject(parent) {
+  try {
+    location_ = AliasLocation(ConstDef::kAliasLumera);
+  } catch (const db::Error& e) {
+    setupError_ = e.message();
+  }
+  conn_ = std::make_unique<db::Connection>(location_);
+  // The edit lives in the work table until the save: the nightly backup must not empty it.
+  try {
+    if (location_.isValid()) held_ = location_.hold({kWork});
+  } catch (const db::Error& e) {
+    if (setupError_.isEmpty()) setupError_ = e.message();
+  }
+  work_ = new WorkTableModel(*conn_, kWork, this);
+  work_->SetQuery({}, QStringLiteral("rowid"));
+}
+
+// The work table is let go before the connection that reads it.
+TLMCKihonInfo::~TLMCKihonInfo() {
+  delete work_;
+  work_ = nullptr;
+}
+
+db::Connection& TLMCKihonInfo::conn() {
+  if (!setupError_.isEmpty()) throw db::Error(setupError_);
+  return *conn_;
+}
+
+int TLMCKihonInfo::LoadMasterToWork() {
+  ErrMsg.clear();
+  try {
+    db::Connection& c = conn();
+    const db::Rows first = c.query(
+        QStringLiteral("SELECT \"病院名\", \"電話番号\", \"内線\" FROM \"%1\" ORDER BY rowid LIMIT 1").arg(kMaster));
+    QVariantList values;
+    for (int i = 0; i < 3; ++i) values << (first.isEmpty() ? QString() : text(first.value(0, i)));
+    {
+      db::Transaction tx(c);
+      c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(kWork));
+      c.exec(QStringLiteral("INSERT INTO \"%1\" (\"病院名\", \"電話番号\", \"内線\") VALUES (?, ?, ?)").arg(kWork), values);
+      tx.commit();
+    }
+    if (work_->Open() < 0) throw db::Error(work_->ErrMsg);
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    work_->Close();
+    return -1;
+  }
+}
+
+int TLMCKihonInfo::SaveWorkToMaster() {
+  ErrMsg.clear();
+  try {
+    db::Connection& c = conn();
+    const db::Rows first = c.query(
+        QStringLiteral("SELECT \"病院名\", \"電話番号\", \"内線\" FROM \"%1\" ORDER BY rowid LIMIT 1").arg(kWork));
+    if (first.isEmpty()) throw db::Error(QStringLiteral("作業テーブル %1 にデータがありません").arg(kWork));
+    QVariantList values;
+    for (int i = 0; i < 3; ++i) values << text(first.value(0, i));
+    // The master's older records go with the same commit that writes the new one: the master
+    // never holds none, and never two.
+    db::Transaction tx(c);
+    c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(kMaster));
+    c.exec(QStringLiteral("INSERT INTO \"%1\" (\"病院名\", \"電話番号\", \"内線\") VALUES (?, ?, ?)").arg(kMaster), values);
+    tx.commit();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message() + kMasterKept;
+    return -1;
+  }
+}
+
+}  // namespace lumera
