@@ -1,10 +1,19 @@
 // The care item program's windows for the manual.
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "common/MasterWindow.h"
+#include "common/SelectiveBackup.h"
+#include "common/UnitHisComboBox.h"
+#include "common/WorkTableModel.h"
 #include "docs/manual/shots/shots.h"
+#include "itemwell/LM_Komoku.h"
 #include "itemwell/MainKomoku2.h"
+#include "itemwell/MainKomokuBKUP.h"
+#include "itemwell/MainKomokuRestore.h"
 
 namespace lumera::manual {
 namespace {
@@ -33,6 +42,45 @@ Shot inputOf(const char* button) {
 
 LUMERA_SHOT("itemwell-item", [] { return inputOf("BitBtnKModify"); });
 LUMERA_SHOT("itemwell-detail", [] { return inputOf("BitBtnSModify"); });
+
+// The selective backup and restore windows, as the master data control menu opens them.
+template <class Window>
+Window* openSelective(const char* word) {
+  QApplication::setFont(MasterWindowFont());
+  auto* w = new Window(QStringList{QStringLiteral("itemwell"), QString::fromLatin1(word)});
+  w->show();
+  return w;
+}
+
+// A backup window with the first two items ticked, as a user about to run 実行 sees it.
+TFormKomokuMainteBKUP* openBackupTicked(int Items) {
+  auto* w = openSelective<TFormKomokuMainteBKUP>("BKUP");
+  const int n = std::min(Items, w->LMCKomoku()->WK_Komoku()->rowCount());
+  for (int row = 0; row < n; ++row) w->DBCheckBoxKamokuSelectClick(row, true);
+  w->LMCKomoku()->WK_Komoku()->First();
+  return w;
+}
+
+LUMERA_SHOT("itemwell-backup", [] {
+  auto* w = openBackupTicked(2);
+  return Shot{w, [w] { delete w; }};
+});
+
+// The restore window with a list loaded: the demo's items are first backed up into a folder of
+// the demo installation, which the window then reads as a user would choose it.
+LUMERA_SHOT("itemwell-restore", [] {
+  const QString folder = demoRoot() + QStringLiteral("/Work/manual-itemwell");
+  QDir().mkpath(folder);
+  {
+    auto* b = openBackupTicked(3);
+    b->LMCKomoku()->BackupSelected(folder);
+    delete b;
+  }
+  auto* w = openSelective<TFormKomokuMainteRestore>("RESTORE");
+  w->Selection()->HisComboBoxTargetDir->setEditText(QDir::toNativeSeparators(folder));
+  w->Selection()->HisComboBoxTargetDirChange();
+  return Shot{w, [w] { delete w; }};
+});
 
 }  // namespace
 }  // namespace lumera::manual
