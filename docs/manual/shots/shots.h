@@ -15,7 +15,7 @@ struct Shot {
   std::function<void()> cleanup;
   // Set for a modal window: called to open it (it returns once the window closes); the tool grabs
   // the modal window that comes up and closes it.
-  std::function<void()> openModal;
+  std::function<void()> openModal = {};
 };
 
 // name: the PNG's base name the manual refers to ("careplot-editor" → careplot-editor.png).
