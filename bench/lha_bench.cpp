@@ -7,8 +7,8 @@
 // Ours: PackArchive / ExtractArchive. Peers: "jlha a2o5" (header level 2, -lh5-) for packing,
 // "bsdtar -xf" and "lhasa -x" for extraction. Counters: archive bytes and input bytes.
 // Ratios need the peers timed in the same run, e.g.
-//   build/bench/lha_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-//     --benchmark_report_aggregates_only=true
+//   build/bench/lha_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true
 //
 // The corpus lies in $LUMERA_LHA_CORPUS, else in the temporary folder; delete it to rebuild.
 #include <benchmark/benchmark.h>
