@@ -1064,11 +1064,15 @@ QList<std::optional<QVariantList>> Location::firstRows(const QStringList& tables
       if (i >= tables.size() || failed.load()) return;
       try {
         // Tables listed from the folder are found under their own name; only another spelling
-        // needs the case-blind search.
-        QString path = dir_ + QLatin1Char('/') + BaseName(tables[i]) + QStringLiteral(".db");
-        if (::access(QFile::encodeName(path).constData(), F_OK) != 0) path = filePath(tables[i]);
+        // (".DB") needs the case-blind search.
+        const QString path = dir_ + QLatin1Char('/') + BaseName(tables[i]) + QStringLiteral(".db");
         QVariantList values;
-        if (!path.isEmpty() && readFirstRow(path, tables[i], cols, &values)) out[i] = std::move(values);
+        bool found = readFirstRow(path, tables[i], cols, &values);
+        if (!found) {
+          const QString other = filePath(tables[i]);
+          found = !other.isEmpty() && other != path && readFirstRow(other, tables[i], cols, &values);
+        }
+        if (found) out[i] = std::move(values);
       } catch (const Error& e) {
         std::lock_guard<std::mutex> lock(errorMutex);
         if (errorAt < 0 || i < errorAt) {
