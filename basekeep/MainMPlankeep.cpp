@@ -21,6 +21,9 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/windows.h"
 
+// Resources of a static library are linked only when something asks for them by name.
+static void initBasekeepResources() { Q_INIT_RESOURCE(basekeep); }
+
 namespace lumera::basekeep {
 
 using ui::Answer;
@@ -114,6 +117,7 @@ QString DefaultBackupFolder(const QStringList& MediaRoots) {
 TFormMainPlankeep::TFormMainPlankeep(const QStringList& Arguments, QWidget* parent)
     : TMasterWindow(TProgram::Basekeep, Arguments, parent) {
   setObjectName(QStringLiteral("FormMainPlankeep"));
+  initBasekeepResources();
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   SetTitle(QStringLiteral("マスタ データ管理"));
   Label4 = LabelTitle;

@@ -31,9 +31,9 @@ namespace {
 
 const QString kListTable = QStringLiteral("WK_看護計画一覧");
 constexpr int kRows = 13;
-constexpr int kRowH = 26;
+constexpr int kRowH = 22;
 // Widths of the list's columns: tick, id, path name, patient name, patient code.
-constexpr int kW[] = {44, 170, 330, 200, 110};
+constexpr int kW[] = {44, 160, 380, 220, 110};
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -76,8 +76,8 @@ TFormControlDataList::TFormControlDataList(QWidget* parent)
   body_ = new QWidget(this);
   outer->addWidget(body_, 1);
   auto* lay = new QVBoxLayout(body_);
-  lay->setContentsMargins(14, 10, 14, 12);
-  lay->setSpacing(8);
+  lay->setContentsMargins(14, 8, 14, 10);
+  lay->setSpacing(6);
 
   PanelBackup = new QFrame(body_);
   PanelBackup->setObjectName(QStringLiteral("PanelBackup"));
@@ -95,6 +95,8 @@ TFormControlDataList::TFormControlDataList(QWidget* parent)
   EditSystemDir = new QLineEdit(PanelBackup);
   EditSystemDir->setObjectName(QStringLiteral("EditSystemDir"));
   EditSystemDir->setReadOnly(true);
+  // Shown for reading: the first key press belongs to the window's own fields.
+  EditSystemDir->setFocusPolicy(Qt::ClickFocus);
   sys->addWidget(EditSystemDir, 1);
   pl->addLayout(sys);
   panelLayout_ = new QVBoxLayout;
@@ -177,6 +179,9 @@ TFormControlDataList::TFormControlDataList(QWidget* parent)
   bottom->addStretch();
   bottom->addWidget(BitBtnEnd);
   lay->addLayout(bottom);
+
+  // Wide enough for every column of the list and the restore window's explanations on one line.
+  setMinimumWidth(1100);
 
   DirDialog1 = new TDirDialog(this);
   DirDialog1->setObjectName(QStringLiteral("DirDialog1"));

@@ -84,7 +84,7 @@ TFormRestoreDataList::TFormRestoreDataList(QWidget* parent) : TFormControlDataLi
   BitBtnExecute2->setObjectName(QStringLiteral("BitBtnExecute2"));
   for (QPushButton* b : {BitBtnExecute1, BitBtnExecute2}) {
     b->setAutoDefault(false);
-    b->setMinimumSize(QSize(170, 46));
+    b->setMinimumSize(QSize(170, 42));
   }
   exec->addWidget(LabelExpRestore1, 0, 0);
   exec->addWidget(new QLabel(QStringLiteral("→"), PanelBackup), 0, 1);

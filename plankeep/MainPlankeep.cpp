@@ -14,6 +14,9 @@
 #include "plankeep/DataListRestore.h"
 #include "platform/ui/dialogs.h"
 
+// Resources of a static library are linked only when something asks for them by name.
+static void initPlankeepResources() { Q_INIT_RESOURCE(plankeep); }
+
 namespace lumera::plankeep {
 
 namespace {
@@ -29,6 +32,7 @@ QLabel* note(const QString& text, QWidget* parent) {
 TFormMainPlankeep::TFormMainPlankeep(const QStringList& Arguments, QWidget* parent)
     : TMasterWindow(TProgram::Plankeep, Arguments, parent) {
   setObjectName(QStringLiteral("FormMainPlankeep"));
+  initPlankeepResources();
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   PanelTitle->setColor(QColor(0x3F, 0x5A, 0xB8));
   SetTitle(QStringLiteral("看護計画表 データ管理 メニュー"));
@@ -79,7 +83,7 @@ TFormMainPlankeep::TFormMainPlankeep(const QStringList& Arguments, QWidget* pare
   bottom->addWidget(BitBtnEnd);
   lay->addLayout(bottom);
   outer->addWidget(body, 1);
-  setMinimumWidth(620);
+  setMinimumWidth(740);
 
   for (QPushButton* b : {BitBtnBackUp, BitBtnRestore, BitBtnDel})
     connect(b, &QPushButton::clicked, this, [this, b] { BitBtnBackUpClick(b); });

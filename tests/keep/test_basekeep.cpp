@@ -83,7 +83,7 @@ TEST_F(BaseKeep, NoToTheBackupQuestionStillShowsTheCompletionBox) {
 TEST_F(BaseKeep, AllFourReplaceTheFiveCopiesOfAFolder) {
   // Old copies: empty tables of the same names.
   const db::Location t(target.path());
-  for (const QString& name : kFive) t.replace(name, db::Location(inst.dataDir()), "WK_看護計画一覧");
+  for (const QString& name : kFive) t.replace(name, db::Location(inst.kangoDir()), "WK_看護計画一覧");
   tickAll();
   w->BitBtnBackUp->click();
   EXPECT_EQ(dialogs.lastText(), "バックアップ処理完了\n\n  ○正常終了：\n    ・患者マスタ\n    ・項目/詳細マスタ\n"

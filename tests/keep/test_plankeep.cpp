@@ -140,10 +140,10 @@ TEST_F(PlanKeep, ConflictsAnsweredOneByOne) {
   QStringList asked;
   auto first = test::onModal<TDlgConfirmDataCopy>([&](TDlgConfirmDataCopy* d) {
     asked << d->LabelID->text() + "|" + d->LabelPath->text() + "|" + d->LabelPathBkup->text();
-    second = test::onModal<TDlgConfirmDataCopy>([&](TDlgConfirmDataCopy* d2) {
+    second.emplace(test::onModal<TDlgConfirmDataCopy>([&](TDlgConfirmDataCopy* d2) {
       asked << d2->LabelID->text() + "|" + d2->LabelPath->text() + "|" + d2->LabelPathBkup->text();
       d2->CancelBtn->click();
-    });
+    }));
     d->Button1->click();
   });
   w->BitBtnExecute1->click();
