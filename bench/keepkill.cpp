@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(app.applicationFilePath(), QStringList{QStringLiteral("--worker"), newDir} + ids);
     p.waitForStarted();
-    QThread::msleep(rng.bounded(std::max(full, 10)));
+    // Within the first 70 % of a whole restore, so that the kills land in it even when the
+    // machine is less busy than during the measurement.
+    QThread::msleep(rng.bounded(std::max(full * 7 / 10, 10)));
     ::kill(pid_t(p.processId()), SIGKILL);
     p.waitForFinished();
     if (p.exitStatus() == QProcess::NormalExit) ++ended;
@@ -138,8 +140,8 @@ int main(int argc, char** argv) {
     if (news == 0) ++allOld;
     if (news == plans) ++allNew;
   }
-  std::printf("%d kills: %d plans mixed, %d damaged tables, %d rounds before the first plan, %d after the last, "
+  std::printf("%d kills (%d during the restore): %d plans mixed, %d damaged tables, %d rounds before the first plan, %d after the last, "
               "%.0f plans restored per kill on average, %d workers that ended by themselves\n",
-              rounds, mixed, damaged, allOld, allNew, double(killedPlansNew) / rounds, ended);
+              rounds, rounds - ended, mixed, damaged, allOld, allNew, double(killedPlansNew) / rounds, ended);
   return mixed == 0 && damaged == 0 ? 0 : 1;
 }
