@@ -18,7 +18,7 @@ TFormBackupDataList::TFormBackupDataList(QWidget* parent) : TFormControlDataList
   setObjectName(QStringLiteral("FormBackupDataList"));
   auto* row = new QHBoxLayout;
   auto* arrow = new QLabel(QStringLiteral("▼"), PanelBackup);
-  arrow->setFixedWidth(96);
+  arrow->setFixedWidth(120);
   arrow->setAlignment(Qt::AlignCenter);
   row->addWidget(arrow);
   row->addStretch();
@@ -27,7 +27,7 @@ TFormBackupDataList::TFormBackupDataList(QWidget* parent) : TFormControlDataList
   BitBtnSelectDir1 = new QPushButton(QStringLiteral("バックアップ先"), PanelBackup);
   BitBtnSelectDir1->setObjectName(QStringLiteral("BitBtnSelectDir1"));
   BitBtnSelectDir1->setAutoDefault(false);
-  BitBtnSelectDir1->setFixedWidth(96);
+  BitBtnSelectDir1->setFixedWidth(120);
   HisComboBoxTargetDir = new THisComboBox(PanelBackup);
   HisComboBoxTargetDir->setObjectName(QStringLiteral("HisComboBoxTargetDir"));
   HisComboBoxTargetDir->setHisFileName(QStringLiteral("HisComboBoxTarget.His"));
