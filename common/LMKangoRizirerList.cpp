@@ -263,6 +263,34 @@ int TLMKKList::SetSelectCheck(const QString& TableName, bool Flag) {
   }
 }
 
+int TLMKKList::SetAllSelectChecks(bool Flag) {
+  try {
+    kango().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ?").arg(q(kList)), {Flag});
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::SelectOnly(const QStringList& TableIDs) {
+  try {
+    db::Transaction tx(kango());
+    kango().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ?").arg(q(kList)), {false});
+    db::Statement st(kango(), QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ? WHERE \"TableName\" = ?").arg(q(kList)));
+    for (const QString& id : TableIDs) {
+      st.bind(0, true);
+      st.bind(1, db::BaseName(MakeTableNameH(id)));
+      st.execute();
+    }
+    tx.commit();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
 int TLMKKList::CheckRestoreConflicts(QStringList& ConflictList, QStringList& FreeList) {
   try {
     const db::Location live = AliasLocation(ConstDef::kAliasKango);
@@ -308,6 +336,10 @@ int TLMKKList::DeleteSelectedPlans() {
       return -1;
     }
     kk->ClearTableID();
+    if (Progress && !Progress(i + 1, int(ids.size())) && i + 1 < ids.size()) {
+      ErrMsg = PlanWorkStopped(i + 1);
+      return -1;
+    }
   }
   return 0;
 }
@@ -315,21 +347,21 @@ int TLMKKList::DeleteSelectedPlans() {
 int TLMKKList::BackupSelectedPlans(const QString& Folder) {
   QStringList ids;
   if (GetSelectedTableIDs(ids, true) != 0) return -1;
-  return KKBackupPlans(ids, Folder, ErrMsg);
+  return KKBackupPlans(ids, Folder, ErrMsg, Progress);
 }
 
 int TLMKKList::RestoreSelectedPlans(const QString& Folder) {
   QStringList ids;
   if (GetSelectedTableIDs(ids, true) != 0) return -1;
-  return KKRestorePlans(ids, Folder, ErrMsg);
+  return KKRestorePlans(ids, Folder, ErrMsg, Progress);
 }
 
 int TLMKKList::RestorePlans(const QString& Folder, const QStringList& IDs) {
-  return KKRestorePlans(IDs, Folder, ErrMsg);
+  return KKRestorePlans(IDs, Folder, ErrMsg, Progress);
 }
 
 int TLMKKList::RestorePlansAsNew(const QString& Folder, const QStringList& IDs) {
-  return KKRestorePlansAsNew(IDs, Folder, ErrMsg);
+  return KKRestorePlansAsNew(IDs, Folder, ErrMsg, Progress);
 }
 
 }  // namespace lumera

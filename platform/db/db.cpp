@@ -533,13 +533,24 @@ QString Location::filePath(const QString& table) const {
   const QString exact = dir_ + QLatin1Char('/') + base + QStringLiteral(".db");
   // Only a regular file is a table: a folder or a FIFO of that name would hang or fail later.
   if (QFileInfo(exact).isFile()) return exact;
-  // Names compare without regard to case, as they always have on the ward's machines.
-  QDir d(dir_);
-  // Name filters match without regard to case: "*.db" finds ".DB" too.
-  for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::Files)) {
-    if (BaseName(e).compare(base, Qt::CaseInsensitive) == 0) return dir_ + QLatin1Char('/') + e;
+  // Names compare without regard to case, as they always have on the ward's machines. One
+  // unsorted pass over the folder: a backup writes thousands of tables that do not exist yet
+  // into one folder, and a sorted listing per table made that quadratic.
+  DIR* d = ::opendir(QFile::encodeName(dir_).constData());
+  if (!d) return {};
+  const QString want = base + QStringLiteral(".db");
+  const QByteArray wantBytes = QFile::encodeName(want);
+  QString found;
+  while (dirent* e = ::readdir(d)) {
+    // Case changes keep the length of a name (the names are ASCII apart from caseless Japanese).
+    if (std::strlen(e->d_name) != size_t(wantBytes.size()) || e->d_name[0] == '.') continue;
+    const QString name = QFile::decodeName(e->d_name);
+    if (name.compare(want, Qt::CaseInsensitive) != 0) continue;
+    // Only a regular file is a table; of several spellings the first in name order wins.
+    if (QFileInfo(dir_ + QLatin1Char('/') + name).isFile() && (found.isEmpty() || name < found)) found = name;
   }
-  return {};
+  ::closedir(d);
+  return found.isEmpty() ? QString() : dir_ + QLatin1Char('/') + found;
 }
 
 QStringList Location::tables() const {
