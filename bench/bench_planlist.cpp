@@ -77,7 +77,7 @@ Installation& installationOf(int plans) {
 
 void BM_MakeList(benchmark::State& state) {
   const int plans = int(state.range(0));
-  installationOf(plans);
+  installationOf(plans).activate();
   TLMKKList list;
   for (auto _ : state) {
     if (list.MakeListKango() != 0) state.SkipWithError(qPrintable(list.ErrMsg));
