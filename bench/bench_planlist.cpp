@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QFile>
 
+#include <map>
+#include <memory>
+
 #include <sqlite3.h>
 
 #include "careplot/dadaM.h"
@@ -64,9 +67,17 @@ struct Installation : bench::TempInstallation {
   }
 };
 
+// One installation per plan count, shared by the list and the plain pass it is measured against.
+Installation& installationOf(int plans) {
+  static std::map<int, std::unique_ptr<Installation>> made;
+  auto& inst = made[plans];
+  if (!inst) inst = std::make_unique<Installation>(plans);
+  return *inst;
+}
+
 void BM_MakeList(benchmark::State& state) {
   const int plans = int(state.range(0));
-  Installation inst(plans);
+  installationOf(plans).activate();
   TLMKKList list;
   for (auto _ : state) {
     if (list.MakeListKango() != 0) state.SkipWithError(qPrintable(list.ErrMsg));
@@ -74,7 +85,37 @@ void BM_MakeList(benchmark::State& state) {
   }
   state.counters["plans"] = plans;
 }
-BENCHMARK(BM_MakeList)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeList)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the list is held against: one thread that opens each header file with SQLite, reads its
+// first row and closes it again, and nothing else (no list table, no patient names).
+void BM_PlainHeaderReadPass(benchmark::State& state) {
+  const int plans = int(state.range(0));
+  const QString dir = installationOf(plans).root + "/KangoData";
+  for (auto _ : state) {
+    const QStringList names = db::Location(dir).tablesWithPrefix(QString());
+    int read = 0;
+    for (const QString& name : names) {
+      if (!IsHeaderTable(name)) continue;
+      sqlite3* h = nullptr;
+      if (sqlite3_open_v2(QFile::encodeName(dir + "/" + name + ".db").constData(), &h, SQLITE_OPEN_READONLY,
+                          nullptr) != SQLITE_OK)
+        state.SkipWithError("open failed");
+      sqlite3_stmt* st = nullptr;
+      const QByteArray sql = ("SELECT * FROM \"" + name + "\" LIMIT 1").toUtf8();
+      sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        ++read;
+      }
+      sqlite3_finalize(st);
+      sqlite3_close(h);
+    }
+    if (read != plans) state.SkipWithError("wrong number of plans");
+  }
+  state.counters["plans"] = plans;
+}
+BENCHMARK(BM_PlainHeaderReadPass)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A plan of 40 rows with every field of all 28 days filled, opened up to an editor on screen.
 void BM_OpenEditor40RowsFull(benchmark::State& state) {

@@ -15,10 +15,13 @@ struct TempInstallation {
   QTemporaryDir dir;
   QString root = dir.path() + "/root";
   TempInstallation() {
-    qputenv("LUMERA_CONFIG_DIR", (dir.path() + "/cfg").toUtf8());
+    activate();
     QString err;
     if (CreateInstallation(root, false, &err) != 0) qFatal("set-up failed: %s", qPrintable(err));
   }
+  // Points the programs' aliases at this installation: a benchmark with several sizes keeps one
+  // installation each, and interleaved runs alternate between them.
+  void activate() const { qputenv("LUMERA_CONFIG_DIR", (dir.path() + "/cfg").toUtf8()); }
 };
 
 // Runs the benchmarks with a widget application on the offscreen platform.

@@ -1,15 +1,23 @@
 // Archive packing and extraction against the peers, on two corpora built once and kept:
 //   mixed     ~20 MB: Japanese (CP932) and ASCII text, SQLite tables, BMP pictures, random bytes
 //   tables    2,000 small SQLite table files, as a ward's plan folder holds them
+//   mixed35   ~35 MB, 965 members, from what the test set-up installs: Qt's translations, a
+//             font, Debian copyright texts, the demo installation's tables and pictures, 2 MB
+//             of random bytes and CP932 text
 // Ours: PackArchive / ExtractArchive. Peers: "jlha a2o5" (header level 2, -lh5-) for packing,
-// "bsdtar -xf" for extraction. Counters: archive bytes and input bytes.
+// "bsdtar -xf" and "lhasa -x" for extraction. Counters: archive bytes and input bytes.
+// Ratios need the peers timed in the same run, e.g.
+//   build/bench/lha_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true
 //
 // The corpus lies in $LUMERA_LHA_CORPUS, else in the temporary folder; delete it to rebuild.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -18,12 +26,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/Install.h"
 #include "platform/lha/lha.h"
 #include "platform/text/sjis.h"
 
 namespace {
 
-constexpr int kCorpusVersion = 1;
+constexpr int kCorpusVersion = 2;
 
 QString corpusRoot() {
   const QByteArray env = qgetenv("LUMERA_LHA_CORPUS");
@@ -198,6 +207,61 @@ bool makeSmallTables(const QString& folder, int count) {
   return runSqlite(QStringLiteral(":memory:"), script);
 }
 
+void copyInto(const QString& from, const QString& to) {
+  QFile::remove(to);
+  if (!QFile::copy(from, to)) {
+    std::fprintf(stderr, "cannot copy %s\n", qPrintable(from));
+    std::exit(1);
+  }
+}
+
+// The 35 MB corpus of 965 members: what a new user's machine holds, packed as a backup would
+// meet it. Copyright texts fill the member count up after the fixed parts.
+void makeMixed35(const QString& folder) {
+  constexpr int kMembers = 965;
+  int count = 0;
+  const QString qm = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const QString& f : QDir(qm).entryList({QStringLiteral("*.qm")}, QDir::Files, QDir::Name)) {
+    copyInto(qm + QLatin1Char('/') + f, folder + QLatin1Char('/') + f);
+    ++count;
+  }
+  for (const char* font : {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                           "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"})
+    if (QFileInfo::exists(QString::fromLatin1(font))) {
+      copyInto(QString::fromLatin1(font), folder + QStringLiteral("/ipag.ttf"));
+      ++count;
+      break;
+    }
+  // The demo installation made by the real set-up: its tables and pictures.
+  {
+    QTemporaryDir demo;
+    qputenv("LUMERA_CONFIG_DIR", (demo.path() + QStringLiteral("/cfg")).toUtf8());
+    QString err;
+    if (lumera::CreateInstallation(demo.path() + QStringLiteral("/root"), true, &err) != 0) {
+      std::fprintf(stderr, "set-up failed: %s\n", qPrintable(err));
+      std::exit(1);
+    }
+    QDirIterator it(demo.path() + QStringLiteral("/root"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QFileInfo fi(it.nextFileInfo());
+      copyInto(fi.filePath(), folder + QStringLiteral("/demo-") + fi.dir().dirName() + QLatin1Char('-') + fi.fileName());
+      ++count;
+    }
+  }
+  for (int i = 0; i < 2; ++i, ++count)
+    writeFile(folder + QStringLiteral("/random%1.bin").arg(i), randomBytes(1024 * 1024, 60 + i));
+  for (int i = 0; i < 4; ++i, ++count)
+    writeFile(folder + QStringLiteral("/看護記録%1.txt").arg(i), japaneseText(800000, 70 + i));
+  QStringList docs = QDir(QStringLiteral("/usr/share/doc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& pkg : docs) {
+    if (count >= kMembers) break;
+    const QFileInfo c(QStringLiteral("/usr/share/doc/") + pkg + QStringLiteral("/copyright"));
+    if (!c.isFile() || c.size() > 200 * 1024) continue;
+    copyInto(c.filePath(), folder + QStringLiteral("/copyright-") + pkg + QStringLiteral(".txt"));
+    ++count;
+  }
+}
+
 // Builds the corpus on first use.
 const QString& corpus() {
   static const QString root = [] {
@@ -224,6 +288,8 @@ const QString& corpus() {
       writeFile(mixed + QStringLiteral("/picture%1.bmp").arg(i), bmpPicture(640, 480, 40 + i, i >= 3));
     for (int i = 0; i < 2; ++i)
       writeFile(mixed + QStringLiteral("/random%1.bin").arg(i), randomBytes(512 * 1024, 50 + i));
+    QDir().mkpath(r + QStringLiteral("/mixed35"));
+    makeMixed35(r + QStringLiteral("/mixed35"));
     if (!makeSmallTables(tables, 2000)) {
       std::fprintf(stderr, "sqlite3 failed\n");
       std::exit(1);
@@ -235,7 +301,8 @@ const QString& corpus() {
 }
 
 QString folderOf(int which) {
-  return corpus() + (which == 0 ? QStringLiteral("/mixed") : QStringLiteral("/tables"));
+  static const char* const names[] = {"/mixed", "/tables", "/mixed35"};
+  return corpus() + QString::fromLatin1(names[which]);
 }
 
 QStringList filesOf(const QString& folder) {
@@ -251,7 +318,9 @@ qint64 bytesOf(const QString& folder) {
 void setCounters(benchmark::State& state, const QString& folder, const QString& archive) {
   state.counters["input_bytes"] = double(bytesOf(folder));
   state.counters["archive_bytes"] = double(QFileInfo(archive).size());
-  state.SetLabel(state.range(0) == 0 ? "mixed 20 MB" : "2000 tables");
+  static const char* const labels[] = {"mixed 20 MB", "2000 tables", "mixed 35 MB"};
+  state.SetLabel(labels[state.range(0)]);
+  state.counters["members"] = double(filesOf(folder).size());
 }
 
 bool runPeer(const QString& program, const QStringList& args, const QString& dir) {
@@ -352,11 +421,33 @@ void BM_ExtractBsdtar(benchmark::State& state) {
   setCounters(state, folderOf(int(state.range(0))), archive);
 }
 
+void BM_ExtractLhasa(benchmark::State& state) {
+  const QString lhasa = QStandardPaths::findExecutable(QStringLiteral("lhasa"));
+  if (lhasa.isEmpty()) {
+    state.SkipWithError("lhasa is not installed");
+    return;
+  }
+  const QString archive = packedArchive(int(state.range(0)));
+  const QString out = scratch().filePath(QStringLiteral("out-lhasa"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    state.ResumeTiming();
+    if (!runPeer(lhasa, {"-xq", archive}, out)) {
+      state.SkipWithError("lhasa failed");
+      return;
+    }
+  }
+  setCounters(state, folderOf(int(state.range(0))), archive);
+}
+
 }  // namespace
 
-BENCHMARK(BM_PackOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PackJlha)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ExtractOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExtractBsdtar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackOurs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackJlha)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExtractOurs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractBsdtar)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractLhasa)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

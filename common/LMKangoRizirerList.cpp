@@ -45,11 +45,6 @@ QVariant shownDate(const QVariant& v) {
   return v.typeId() == QMetaType::QDate ? v : QVariant(QDate::fromString(v.toString(), Qt::ISODate));
 }
 
-QVariant field(const db::Rows& r, const char* name) {
-  const int c = r.column(QString::fromUtf8(name));
-  return c < 0 || r.isEmpty() ? QVariant() : r.value(0, c);
-}
-
 // 患者番号 → 氏名 of the whole patient master, read once: a list of thousands of plans must not
 // look every patient up on its own. The first row of a number wins, as a lookup would find it.
 QHash<QString, QString> patientNames() {
@@ -118,12 +113,20 @@ int TLMKKList::MakeList(const QString& AliasName) {
     } catch (const db::Error& e) {
       KanjaErrMsg = QStringLiteral("患者マスタを読めないため、患者名を表示できません：") + e.message();
     }
-    db::Connection& list = kango();
-    // The headers are read through a connection of their own: the list's transaction keeps its
-    // table attached, and the headers come and go one by one beside it.
-    std::unique_ptr<db::Connection> reader;
-    if (source.isValid()) reader = std::make_unique<db::Connection>(source);
+    // The headers are read first, side by side, each file on its own (a plan saved meanwhile
+    // shows as it was or as it is; one deleted meanwhile is left out), then listed in one go.
+    QStringList headers;
+    for (const QString& name : names)
+      if (IsHeaderTable(name)) headers << name;
+    static const QStringList kFields = {QStringLiteral("説明"),     QStringLiteral("作成者名"),
+                                        QStringLiteral("作成日"),   QStringLiteral("更新者名"),
+                                        QStringLiteral("更新日"),   QStringLiteral("医師名"),
+                                        QStringLiteral("ＮＳ名"),   QStringLiteral("入院日"),
+                                        QStringLiteral("退院予定日"), QStringLiteral("退院日")};
+    const QList<std::optional<QVariantList>> rows =
+        source.isValid() ? source.firstRows(headers, kFields) : QList<std::optional<QVariantList>>();
 
+    db::Connection& list = kango();
     db::KeepAttached keep(list);
     db::Transaction tx(list);
     try {
@@ -133,24 +136,26 @@ int TLMKKList::MakeList(const QString& AliasName) {
                                              "\"Nurse\", \"NyuinBi\", \"TaiinYoteiBi\", \"TaiinBi\", \"SelectCheck\") "
                                              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
                                   .arg(q(kList)));
-      for (const QString& name : names) {
-        if (!IsHeaderTable(name)) continue;
-        const db::Rows h = reader->query(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(q(name)));
+      for (qsizetype k = 0; k < rows.size(); ++k) {
+        if (!rows[k]) continue;
+        const QString& name = headers[k];
+        const QVariantList& h = *rows[k];
+        auto f = [&](int c) { return c < h.size() ? h[c] : QVariant(); };
         const QString cd = KanjaCDFromName(name);
         int i = 0;
         ins.bind(i++, text::sjisLeft(name, 20));
         ins.bind(i++, text::sjisLeft(cd, 10));
-        ins.bind(i++, cut(field(h, "説明"), 40));
+        ins.bind(i++, cut(f(0), 40));
         ins.bind(i++, cut(kanja.value(cd), 40));
-        ins.bind(i++, cut(field(h, "作成者名"), 40));
-        ins.bind(i++, shownDate(field(h, "作成日")));
-        ins.bind(i++, cut(field(h, "更新者名"), 40));
-        ins.bind(i++, shownDate(field(h, "更新日")));
-        ins.bind(i++, cut(field(h, "医師名"), 40));
-        ins.bind(i++, cut(field(h, "ＮＳ名"), 40));
-        ins.bind(i++, shownDate(field(h, "入院日")));
-        ins.bind(i++, shownDate(field(h, "退院予定日")));
-        ins.bind(i++, shownDate(field(h, "退院日")));
+        ins.bind(i++, cut(f(1), 40));
+        ins.bind(i++, shownDate(f(2)));
+        ins.bind(i++, cut(f(3), 40));
+        ins.bind(i++, shownDate(f(4)));
+        ins.bind(i++, cut(f(5), 40));
+        ins.bind(i++, cut(f(6), 40));
+        ins.bind(i++, shownDate(f(7)));
+        ins.bind(i++, shownDate(f(8)));
+        ins.bind(i++, shownDate(f(9)));
         ins.bind(i++, true);
         ins.execute();
       }
@@ -258,6 +263,34 @@ int TLMKKList::SetSelectCheck(const QString& TableName, bool Flag) {
   }
 }
 
+int TLMKKList::SetAllSelectChecks(bool Flag) {
+  try {
+    kango().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ?").arg(q(kList)), {Flag});
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+int TLMKKList::SelectOnly(const QStringList& TableIDs) {
+  try {
+    db::Transaction tx(kango());
+    kango().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ?").arg(q(kList)), {false});
+    db::Statement st(kango(), QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ? WHERE \"TableName\" = ?").arg(q(kList)));
+    for (const QString& id : TableIDs) {
+      st.bind(0, true);
+      st.bind(1, db::BaseName(MakeTableNameH(id)));
+      st.execute();
+    }
+    tx.commit();
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
 int TLMKKList::CheckRestoreConflicts(QStringList& ConflictList, QStringList& FreeList) {
   try {
     const db::Location live = AliasLocation(ConstDef::kAliasKango);
@@ -303,6 +336,10 @@ int TLMKKList::DeleteSelectedPlans() {
       return -1;
     }
     kk->ClearTableID();
+    if (Progress && !Progress(i + 1, int(ids.size())) && i + 1 < ids.size()) {
+      ErrMsg = PlanWorkStopped(i + 1);
+      return -1;
+    }
   }
   return 0;
 }
@@ -310,21 +347,21 @@ int TLMKKList::DeleteSelectedPlans() {
 int TLMKKList::BackupSelectedPlans(const QString& Folder) {
   QStringList ids;
   if (GetSelectedTableIDs(ids, true) != 0) return -1;
-  return KKBackupPlans(ids, Folder, ErrMsg);
+  return KKBackupPlans(ids, Folder, ErrMsg, Progress);
 }
 
 int TLMKKList::RestoreSelectedPlans(const QString& Folder) {
   QStringList ids;
   if (GetSelectedTableIDs(ids, true) != 0) return -1;
-  return KKRestorePlans(ids, Folder, ErrMsg);
+  return KKRestorePlans(ids, Folder, ErrMsg, Progress);
 }
 
 int TLMKKList::RestorePlans(const QString& Folder, const QStringList& IDs) {
-  return KKRestorePlans(IDs, Folder, ErrMsg);
+  return KKRestorePlans(IDs, Folder, ErrMsg, Progress);
 }
 
 int TLMKKList::RestorePlansAsNew(const QString& Folder, const QStringList& IDs) {
-  return KKRestorePlansAsNew(IDs, Folder, ErrMsg);
+  return KKRestorePlansAsNew(IDs, Folder, ErrMsg, Progress);
 }
 
 }  // namespace lumera

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "common/LM_KKBKUP.h"
 #include "platform/db/db.h"
 
 namespace lumera {
@@ -48,6 +49,10 @@ class TLMKKList {
   int GetSelectedTableIDs(QStringList& List, bool Flag);
   // Ticks or unticks the row of a plan (the tick boxes of the plan data control program).
   int SetSelectCheck(const QString& TableName, bool Flag);
+  // Ticks or unticks every row of the list.
+  int SetAllSelectChecks(bool Flag);
+  // Ticks exactly the rows of the given plan ids and clears every other tick, in one step.
+  int SelectOnly(const QStringList& TableIDs);
   // On a list built from a backup: each ticked plan goes to FreeList when the live location has
   // no plan of that name or one with the same path name, else to ConflictList as
   // id + "=" + live path name + "【】" + backed-up path name.
@@ -72,6 +77,10 @@ class TLMKKList {
   QString SearchKey() const { return searchKey_; }
 
   QString ErrMsg;
+  // Optional: told after each plan that the backup, restore and delete operations finished.
+  TPlanProgress Progress;
+  // The connection on the plan location that holds the list (for a model over WK_看護計画一覧).
+  db::Connection& ListConnection() { return kango(); }
   // Why the last build could not read the patient master; its plans were listed with empty
   // patient names. "" when the names were read.
   QString KanjaErrMsg;

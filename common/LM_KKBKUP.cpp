@@ -26,7 +26,19 @@ QStringList splitIDs(const QString& TableIDs) {
 
 }  // namespace
 
+QString PlanWorkStopped(int Done) {
+  return QStringLiteral("中止しました（%1件目の前で中止。それまでの%2件は処理済みです）").arg(Done + 1).arg(Done);
+}
+
 TLMCKKBKUP::TLMCKKBKUP() = default;
+
+bool TLMCKKBKUP::tell(int Done, int Total) {
+  if (!Progress || Progress(Done, Total)) return true;
+  // Only a stop before the last plan is a stop: after it everything is done anyway.
+  if (Done >= Total) return true;
+  ErrMsg = PlanWorkStopped(Done);
+  return false;
+}
 
 int TLMCKKBKUP::setBackupAlias(const QString& Folder) {
   QString err;
@@ -48,7 +60,9 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
     ErrMsg = e.message();
     return -1;
   }
-  for (const QString& id : splitIDs(TableIDs)) {
+  const QStringList ids = splitIDs(TableIDs);
+  for (int i = 0; i < ids.size(); ++i) {
+    const QString& id = ids[i];
     try {
       const QStringList tables = PlanTableNames(id);
       bkup.replaceTogether(tables, org, tables);
@@ -63,6 +77,7 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
         ErrMsg = failure;
       return -1;
     }
+    if (!tell(i + 1, ids.size())) return -1;
   }
   return 0;
 }
@@ -94,7 +109,9 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
     org.recover();
     std::unique_ptr<TLMKK> kk;
     if (asNew) kk = std::make_unique<TLMKK>();
-    for (const QString& id : splitIDs(TableIDs)) {
+    const QStringList ids = splitIDs(TableIDs);
+    for (int i = 0; i < ids.size(); ++i) {
+      const QString& id = ids[i];
       QString target = id;
       if (asNew) {
         const QString kanjaCD = KanjaCDFromTableID(id);
@@ -114,6 +131,7 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
           throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
       // All four or none: a killed restore leaves the live plan as it was or wholly restored.
       org.replaceTogether(to, bkup, from);
+      if (!tell(i + 1, ids.size())) return -1;
     }
     return 0;
   } catch (const db::Error& e) {
@@ -125,8 +143,9 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
 namespace {
 
 int runPlans(int (TLMCKKBKUP::*op)(const QString&, const QString&), const QStringList& TableIDs,
-             const QString& Folder, QString& ErrMsg) {
+             const QString& Folder, QString& ErrMsg, const TPlanProgress& Progress) {
   TLMCKKBKUP bk;
+  bk.Progress = Progress;
   if ((bk.*op)(TableIDs.join(QLatin1Char(',')), Folder) != 0) {
     ErrMsg = bk.ErrMsg;
     return -1;
@@ -136,16 +155,19 @@ int runPlans(int (TLMCKKBKUP::*op)(const QString&, const QString&), const QStrin
 
 }  // namespace
 
-int KKBackupPlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg) {
-  return runPlans(&TLMCKKBKUP::BackupPlanTables, TableIDs, Folder, ErrMsg);
+int KKBackupPlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg,
+                const TPlanProgress& Progress) {
+  return runPlans(&TLMCKKBKUP::BackupPlanTables, TableIDs, Folder, ErrMsg, Progress);
 }
 
-int KKRestorePlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg) {
-  return runPlans(&TLMCKKBKUP::RestorePlanTables, TableIDs, Folder, ErrMsg);
+int KKRestorePlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg,
+                const TPlanProgress& Progress) {
+  return runPlans(&TLMCKKBKUP::RestorePlanTables, TableIDs, Folder, ErrMsg, Progress);
 }
 
-int KKRestorePlansAsNew(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg) {
-  return runPlans(&TLMCKKBKUP::RestorePlanTablesAsNew, TableIDs, Folder, ErrMsg);
+int KKRestorePlansAsNew(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg,
+                const TPlanProgress& Progress) {
+  return runPlans(&TLMCKKBKUP::RestorePlanTablesAsNew, TableIDs, Folder, ErrMsg, Progress);
 }
 
 }  // namespace lumera

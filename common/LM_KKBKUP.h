@@ -7,7 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lumera {
+
+// Told after each whole plan (Done of Total); false stops the operation before the next plan,
+// which then fails with the text of PlanWorkStopped. A plan is never stopped half way.
+using TPlanProgress = std::function<bool(int Done, int Total)>;
+// "中止しました（n件目の前で中止。それまでのn-1件は処理済みです）".
+QString PlanWorkStopped(int Done);
 
 class TLMCKKBKUP {
  public:
@@ -24,16 +32,22 @@ class TLMCKKBKUP {
   int DeleteBackupPlan(const QString& TableID);
 
   QString ErrMsg;
+  // Optional: called after each plan of the operations above.
+  TPlanProgress Progress;
 
  private:
+  bool tell(int Done, int Total);
   int setBackupAlias(const QString& Folder);
   int restore(const QString& TableIDs, const QString& Folder, bool asNew);
 };
 
 // One call each for a module that keeps its own error text (the plan list): the ids are joined
 // with commas, and on failure the plan backup module's text goes to ErrMsg.
-int KKBackupPlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg);
-int KKRestorePlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg);
-int KKRestorePlansAsNew(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg);
+int KKBackupPlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg,
+                  const TPlanProgress& Progress = {});
+int KKRestorePlans(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg,
+                   const TPlanProgress& Progress = {});
+int KKRestorePlansAsNew(const QStringList& TableIDs, const QString& Folder, QString& ErrMsg,
+                        const TPlanProgress& Progress = {});
 
 }  // namespace lumera

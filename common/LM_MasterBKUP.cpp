@@ -141,8 +141,34 @@ int TLMCMasterBKUP::RestoreKihon(const QString& Folder) { return RestoreTable(kK
 int TLMCMasterBKUP::RestoreHizukeS(const QString& Folder) { return RestoreTable(kHS, kHS, Folder); }
 
 int TLMCMasterBKUP::RestoreKomoku(const QString& Folder) {
-  if (RestoreTable(kKomoku, kKomoku, Folder) != 0) return -1;
-  return RestoreTable(kShosai, kShosai, Folder);
+  ErrMsg.clear();
+  if (SetBackupAlias(Folder) != 0) return -1;
+  try {
+    const db::Location org = AliasLocation(ConstDef::kAliasLumera);
+    const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    // Details belong to their items: the two tables change together or not at all, and a
+    // backup holding only one of them leaves both masters as they were.
+    for (const QString& t : {kKomoku, kShosai})
+      if (!bkup.exists(t))
+        throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
+    org.replaceTogether({kKomoku, kShosai}, bkup, {kKomoku, kShosai});
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+}
+
+const QList<TMasterKind>& MasterKinds() {
+  static const QList<TMasterKind> kinds = {
+      {QStringLiteral("kanja"), QStringLiteral("患者マスタ"), &TLMCMasterBKUP::BackupKanja, &TLMCMasterBKUP::RestoreKanja},
+      {QStringLiteral("komoku"), QStringLiteral("項目/詳細マスタ"), &TLMCMasterBKUP::BackupKomoku,
+       &TLMCMasterBKUP::RestoreKomoku},
+      {QStringLiteral("kihon"), QStringLiteral("基本情報マスタ"), &TLMCMasterBKUP::BackupKihon, &TLMCMasterBKUP::RestoreKihon},
+      {QStringLiteral("hizuke"), QStringLiteral("日付説明マスタ"), &TLMCMasterBKUP::BackupHizukeS,
+       &TLMCMasterBKUP::RestoreHizukeS},
+  };
+  return kinds;
 }
 
 }  // namespace lumera

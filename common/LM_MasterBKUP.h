@@ -5,6 +5,7 @@
 // The backup side is always reached through alias LUMERA_BKUP, which every operation points at
 // its folder afresh; nothing relies on where it pointed before.
 #include <QString>
+#include <QList>
 #include <QVariantList>
 
 namespace lumera {
@@ -44,5 +45,15 @@ class TLMCMasterBKUP {
 
   QString ErrMsg;
 };
+
+// The masters that are backed up and restored whole, in the order every window and command
+// handles them: a short key for the command line, the name messages use, and the operations.
+struct TMasterKind {
+  QString Key;   // "kanja", "komoku", "kihon", "hizuke"
+  QString Name;  // "患者マスタ", "項目/詳細マスタ", "基本情報マスタ", "日付説明マスタ"
+  int (TLMCMasterBKUP::*Backup)(const QString& Folder);
+  int (TLMCMasterBKUP::*Restore)(const QString& Folder);
+};
+const QList<TMasterKind>& MasterKinds();
 
 }  // namespace lumera

@@ -10,7 +10,7 @@ PACKAGES=(
   libarchive-dev liblhasa-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk fontconfig
-  xvfb xauth x11-utils xdotool imagemagick poppler-utils
+  xvfb xauth x11-utils xdotool imagemagick poppler-utils openbox
   lhasa libarchive-tools jlha-utils
   xdg-utils dpkg-dev
 )

@@ -20,7 +20,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <QVarLengthArray>
 
 #include "platform/db/lock.h"
 #include "platform/text/collate.h"
@@ -529,13 +533,24 @@ QString Location::filePath(const QString& table) const {
   const QString exact = dir_ + QLatin1Char('/') + base + QStringLiteral(".db");
   // Only a regular file is a table: a folder or a FIFO of that name would hang or fail later.
   if (QFileInfo(exact).isFile()) return exact;
-  // Names compare without regard to case, as they always have on the ward's machines.
-  QDir d(dir_);
-  // Name filters match without regard to case: "*.db" finds ".DB" too.
-  for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::Files)) {
-    if (BaseName(e).compare(base, Qt::CaseInsensitive) == 0) return dir_ + QLatin1Char('/') + e;
+  // Names compare without regard to case, as they always have on the ward's machines. One
+  // unsorted pass over the folder: a backup writes thousands of tables that do not exist yet
+  // into one folder, and a sorted listing per table made that quadratic.
+  DIR* d = ::opendir(QFile::encodeName(dir_).constData());
+  if (!d) return {};
+  const QString want = base + QStringLiteral(".db");
+  const QByteArray wantBytes = QFile::encodeName(want);
+  QString found;
+  while (dirent* e = ::readdir(d)) {
+    // Case changes keep the length of a name (the names are ASCII apart from caseless Japanese).
+    if (std::strlen(e->d_name) != size_t(wantBytes.size()) || e->d_name[0] == '.') continue;
+    const QString name = QFile::decodeName(e->d_name);
+    if (name.compare(want, Qt::CaseInsensitive) != 0) continue;
+    // Only a regular file is a table; of several spellings the first in name order wins.
+    if (QFileInfo(dir_ + QLatin1Char('/') + name).isFile() && (found.isEmpty() || name < found)) found = name;
   }
-  return {};
+  ::closedir(d);
+  return found.isEmpty() ? QString() : dir_ + QLatin1Char('/') + found;
 }
 
 QStringList Location::tables() const {
@@ -945,6 +960,150 @@ QList<QByteArray> Location::snapshot(const QStringList& tables, int waitMs) cons
   return out;
 }
 
+namespace {
+
+// Declared kind of a result column, -1 when the column is an expression.
+int columnKind(sqlite3_stmt* st, int c) {
+  Field f;
+  const char* decl = sqlite3_column_decltype(st, c);
+  return decl && FieldFromDeclaredType(QString::fromUtf8(decl), &f) ? int(f.kind) : -1;
+}
+
+// A column of the current row as the kind of its field gives it.
+QVariant columnValue(sqlite3_stmt* st, int c, int kind) {
+  const int t = sqlite3_column_type(st, c);
+  if (t == SQLITE_NULL) return QVariant();
+  auto text = [&] {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+  };
+  auto blob = [&] {
+    return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+  };
+  switch (kind) {
+    case int(Kind::Date): return QVariant(QDate::fromString(text(), Qt::ISODate));
+    case int(Kind::Logical): return QVariant(sqlite3_column_int(st, c) != 0);
+    case int(Kind::Picture): return QVariant(blob());
+    case int(Kind::Short):
+    case int(Kind::Integer): return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case int(Kind::Float): return QVariant(sqlite3_column_double(st, c));
+    case int(Kind::Text):
+    case int(Kind::Memo): return QVariant(text());
+    default:
+      switch (t) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
+        case SQLITE_BLOB: return QVariant(blob());
+        default: return QVariant(text());
+      }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs sql (one row at most) on h and puts the named columns of its row in values; the SQLite
+// result code.
+int firstRowOf(sqlite3* h, const QByteArray& sql, const QList<QByteArray>& columns, QVariantList* values) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  const int n = sqlite3_column_count(st);
+  rc = sqlite3_step(st);
+  values->clear();
+  if (rc == SQLITE_ROW)
+    for (const QByteArray& want : columns) {
+      int found = -1;
+      for (int c = 0; c < n && found < 0; ++c)
+        if (want == sqlite3_column_name(st, c)) found = c;
+      values->append(found < 0 ? QVariant() : columnValue(st, found, columnKind(st, found)));
+    }
+  sqlite3_finalize(st);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool gone(const QByteArray& file) { return ::access(file.constData(), F_OK) != 0 && errno == ENOENT; }
+
+// The first row of one table file through a read-only connection of its own; false when the
+// file is gone. Throws when it cannot be read.
+bool readFirstRow(const QString& path, const QString& table, const QList<QByteArray>& columns,
+                  QVariantList* values) {
+  const QByteArray file = QFile::encodeName(path);
+  const QByteArray sql = QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(quoted(BaseName(table))).toUtf8();
+  sqlite3* h = nullptr;
+  // Read-only, without the suite's functions and collations: nothing but a plain read runs here.
+  int rc = sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(h, 1);
+    // A program saving the table in place holds it only for its commit.
+    sqlite3_busy_timeout(h, 2000);
+    rc = firstRowOf(h, sql, columns, values);
+  }
+  const QString err = rc == SQLITE_OK ? QString() : translate(h, rc, BaseName(table)) + QStringLiteral(" [%1]").arg(path);
+  sqlite3_close_v2(h);
+  if (rc == SQLITE_OK) return true;
+  if (gone(file)) return false;
+  if ((rc & 0xFF) != SQLITE_READONLY && (rc & 0xFF) != SQLITE_CANTOPEN) throw Error(err);
+  // A write a killed program left half done needs rolling back, which a read-only connection
+  // cannot do: the ordinary way reads it (and rolls it back where the folder allows).
+  std::unique_ptr<FileDb> f;
+  try {
+    f = openForReading(path);
+  } catch (const Error&) {
+    if (gone(file)) return false;
+    throw;
+  }
+  rc = firstRowOf(f->handle(), sql, columns, values);
+  if (rc != SQLITE_OK) throw Error(translate(f->handle(), rc, BaseName(table)) + QStringLiteral(" [%1]").arg(path));
+  return true;
+}
+
+}  // namespace
+
+QList<std::optional<QVariantList>> Location::firstRows(const QStringList& tables, const QStringList& columns) const {
+  QList<std::optional<QVariantList>> out(tables.size());
+  QList<QByteArray> cols;
+  for (const QString& c : columns) cols << c.toUtf8();
+  std::atomic<qsizetype> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex errorMutex;
+  qsizetype errorAt = -1;
+  QString error;
+  auto work = [&] {
+    for (;;) {
+      const qsizetype i = next.fetch_add(1);
+      if (i >= tables.size() || failed.load()) return;
+      try {
+        // Tables listed from the folder are found under their own name; only another spelling
+        // (".DB") needs the case-blind search.
+        const QString path = dir_ + QLatin1Char('/') + BaseName(tables[i]) + QStringLiteral(".db");
+        QVariantList values;
+        bool found = readFirstRow(path, tables[i], cols, &values);
+        if (!found) {
+          const QString other = filePath(tables[i]);
+          found = !other.isEmpty() && other != path && readFirstRow(other, tables[i], cols, &values);
+        }
+        if (found) out[i] = std::move(values);
+      } catch (const Error& e) {
+        std::lock_guard<std::mutex> lock(errorMutex);
+        if (errorAt < 0 || i < errorAt) {
+          errorAt = i;
+          error = e.message();
+        }
+        failed = true;
+      }
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const qsizetype workers = std::min<qsizetype>(std::min(cores, 8u), tables.size() / 16 + 1);
+  std::vector<std::thread> threads;
+  for (qsizetype w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failed) throw Error(error);
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Connection
 
@@ -1230,51 +1389,13 @@ Rows Statement::query() {
   QList<int> kinds;  // declared kind per column, -1 when the column is an expression
   for (int c = 0; c < n; ++c) {
     out.columns << QString::fromUtf8(sqlite3_column_name(stmt_, c));
-    Field f;
-    const char* decl = sqlite3_column_decltype(stmt_, c);
-    kinds << (decl && FieldFromDeclaredType(QString::fromUtf8(decl), &f) ? int(f.kind) : -1);
+    kinds << columnKind(stmt_, c);
   }
   int rc;
   while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
     QVariantList row;
     row.reserve(n);
-    for (int c = 0; c < n; ++c) {
-      const int t = sqlite3_column_type(stmt_, c);
-      if (t == SQLITE_NULL) {
-        row << QVariant();
-        continue;
-      }
-      switch (kinds[c]) {
-        case int(Kind::Date): {
-          const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)));
-          row << QVariant(QDate::fromString(s, Qt::ISODate));
-          break;
-        }
-        case int(Kind::Logical): row << QVariant(sqlite3_column_int(stmt_, c) != 0); break;
-        case int(Kind::Picture):
-          row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, c)), sqlite3_column_bytes(stmt_, c)));
-          break;
-        case int(Kind::Short):
-        case int(Kind::Integer): row << QVariant(qlonglong(sqlite3_column_int64(stmt_, c))); break;
-        case int(Kind::Float): row << QVariant(sqlite3_column_double(stmt_, c)); break;
-        case int(Kind::Text):
-        case int(Kind::Memo):
-          row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
-                                            sqlite3_column_bytes(stmt_, c)));
-          break;
-        default:
-          switch (t) {
-            case SQLITE_INTEGER: row << QVariant(qlonglong(sqlite3_column_int64(stmt_, c))); break;
-            case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(stmt_, c)); break;
-            case SQLITE_BLOB:
-              row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, c)), sqlite3_column_bytes(stmt_, c)));
-              break;
-            default:
-              row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c)),
-                                                sqlite3_column_bytes(stmt_, c)));
-          }
-      }
-    }
+    for (int c = 0; c < n; ++c) row << columnValue(stmt_, c, kinds[c]);
     out.data << row;
   }
   const QString err = rc == SQLITE_DONE ? QString() : translate(c_.db_, rc, QString());

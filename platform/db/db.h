@@ -17,6 +17,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 #include <stdexcept>
 
@@ -172,6 +173,12 @@ class Location {
   // (waiting up to waitMs). Throws naming the first table that is missing, busy, damaged or
   // not a table. Safe to call from several threads.
   QList<QByteArray> snapshot(const QStringList& tables, int waitMs = 5000) const;
+  // The first row of each table, its values in the order of columns (null where the table has
+  // no such field); nothing for a table that does not exist (or went meanwhile) and an empty
+  // list for an empty one. Read on worker threads, each table through a read-only connection of
+  // its own in one read transaction and without the table locks: a table replaced or written
+  // meanwhile is read whole, as before or as after. For lists over thousands of tables.
+  QList<std::optional<QVariantList>> firstRows(const QStringList& tables, const QStringList& columns) const;
 
  private:
   QString newFilePath(const QString& table) const;

@@ -18,7 +18,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/lha/crc16.h"
@@ -166,7 +170,7 @@ QList<QByteArray> readMarker(int scratchFd) {
 
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const QByteArray& target) {
+  ScratchFolder(const QByteArray& target, size_t count) : count_(count) {
     QByteArray tmpl = target + "/.lumera-extract-" + QByteArray::number(::getpid()) + "-XXXXXX";
     if (::mkdtemp(tmpl.data())) {
       path_ = tmpl;
@@ -174,19 +178,23 @@ class ScratchFolder {
     }
   }
   ~ScratchFolder() {
+    char name[24];
     if (fd_.valid())
-      for (size_t i = renamed_; i < created_; ++i) ::unlinkat(fd_.get(), fileName(i), 0);
+      for (size_t i = renamed_; i < count_; ++i) {
+        std::snprintf(name, sizeof name, "%zu", i);
+        ::unlinkat(fd_.get(), name, 0);
+      }
     if (fd_.valid()) ::unlinkat(fd_.get(), kMarker, 0);
     fd_.reset();
     if (!path_.isEmpty()) ::rmdir(path_.constData());
   }
   bool valid() const { return fd_.valid(); }
 
-  // Creates the file of member i (members come in order).
-  Fd create(size_t i) {
-    Fd f(::openat(fd_.get(), fileName(i), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (f.valid()) created_ = i + 1;
-    return f;
+  // Creates the file of member i; safe from several threads.
+  Fd create(size_t i) const {
+    char name[24];
+    std::snprintf(name, sizeof name, "%zu", i);
+    return Fd(::openat(fd_.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   }
   // Writes the marker that commits the extraction to its renames.
   bool commit(const std::vector<QByteArray>& names) {
@@ -198,22 +206,18 @@ class ScratchFolder {
   }
   // Moves member i (in order) to name in the folder dirFd.
   bool moveTo(size_t i, int dirFd, const QByteArray& name) {
-    if (::renameat(fd_.get(), fileName(i), dirFd, name.constData()) != 0) return false;
+    char num[24];
+    std::snprintf(num, sizeof num, "%zu", i);
+    if (::renameat(fd_.get(), num, dirFd, name.constData()) != 0) return false;
     renamed_ = i + 1;
     return true;
   }
 
  private:
-  const char* fileName(size_t i) {
-    std::snprintf(name_, sizeof name_, "%zu", i);
-    return name_;
-  }
-
   QByteArray path_;
   Fd fd_;
-  size_t created_ = 0;
+  size_t count_ = 0;
   size_t renamed_ = 0;
-  char name_[24] = {};
 };
 
 // Copies the current libarchive entry's data into out; checks size and CRC.
@@ -238,6 +242,95 @@ int decodeMember(archive* a, int out, const MemberHeader& h) {
   }
   if (total != h.originalSize) return kLhaCorrupt;
   if (crc != h.crc) return kLhaCrcError;
+  return kLhaOk;
+}
+
+// A run of consecutive members decoded by one reader.
+struct Run {
+  size_t first = 0;
+  size_t end = 0;  // one past the last
+};
+
+// Runs of about a megabyte of archive (or 64 members): enough work each to pay for a reader of
+// their own, small enough to share out evenly.
+std::vector<Run> splitIntoRuns(const std::vector<ScannedMember>& members) {
+  std::vector<Run> runs;
+  size_t i = 0;
+  while (i < members.size()) {
+    Run r{i, i};
+    uint64_t bytes = 0;
+    while (r.end < members.size() && r.end - r.first < 64 && (r.end == r.first || bytes < (1u << 20)))
+      bytes += members[r.end++].header.packedSize + 64;
+    runs.push_back(r);
+    i = r.end;
+  }
+  return runs;
+}
+
+// Hands libarchive the bytes of a run (headers and data of its members, read with pread) and
+// then the end mark, as if the run were an archive of its own.
+struct RunSource {
+  int fd;
+  uint64_t offset;
+  uint64_t end;
+  bool endMarkGiven = false;
+  std::vector<char> buf = std::vector<char>(256 * 1024);
+  static la_ssize_t read(archive* a, void* self, const void** out) {
+    auto* s = static_cast<RunSource*>(self);
+    *out = s->buf.data();
+    if (s->offset >= s->end) {
+      if (s->endMarkGiven) return 0;
+      s->endMarkGiven = true;
+      s->buf[0] = 0;
+      return 1;
+    }
+    const size_t want = size_t(std::min<uint64_t>(s->buf.size(), s->end - s->offset));
+    for (;;) {
+      const ssize_t n = ::pread(s->fd, s->buf.data(), want, off_t(s->offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        archive_set_error(a, EIO, "read failed");
+        return -1;
+      }
+      s->offset += uint64_t(n);
+      return n;
+    }
+  }
+};
+
+// Decodes the members of a run into their scratch files; *at is the member a failure concerns.
+int decodeRun(int fd, const std::vector<ScannedMember>& members, const Run& run, const ScratchFolder& scratch,
+              size_t* at) {
+  *at = run.first;
+  const ScannedMember& last = members[run.end - 1];
+  RunSource source{fd, members[run.first].header.headerOffset, last.header.dataOffset + last.header.packedSize};
+  std::unique_ptr<archive, ArchiveDeleter> a(archive_read_new());
+  archive_read_support_format_lha(a.get());
+  // Level 0/1 headers do not say their code page; the suite's archives use CP932.
+  archive_read_set_format_option(a.get(), "lha", "hdrcharset", "CP932");
+  if (archive_read_open(a.get(), &source, nullptr, &RunSource::read, nullptr) != ARCHIVE_OK)
+    return kLhaArchiveUnreadable;
+  for (size_t i = run.first; i < run.end; ++i) {
+    *at = i;
+    const ScannedMember& m = members[i];
+    archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(a.get(), &entry);
+    // A warning here is a name libarchive could not convert; the name we use is our own.
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return kLhaCorrupt;
+    if (!archive_entry_size_is_set(entry) ||
+        static_cast<uint64_t>(archive_entry_size(entry)) != m.header.originalSize)
+      return kLhaCorrupt;
+    Fd out = scratch.create(i);
+    if (!out.valid()) return kLhaWriteFailed;
+    if (int d = decodeMember(a.get(), out.get(), m.header); d != kLhaOk) return d;
+    const struct timespec times[2] = {{0, UTIME_NOW}, {m.header.unixTime, 0}};
+    ::futimens(out.get(), times);
+    if (!out.close()) return kLhaWriteFailed;
+  }
+  // The run must end where our scan ended it: no member libarchive sees that we did not.
+  *at = run.end - 1;
+  archive_entry* entry = nullptr;
+  if (archive_read_next_header(a.get(), &entry) != ARCHIVE_EOF) return kLhaCorrupt;
   return kLhaOk;
 }
 
@@ -272,38 +365,45 @@ int ExtractArchive(const QString& archivePath, const QString& targetFolder, QStr
   const QByteArray target = localPath(QDir(targetFolder).absolutePath());
   Fd targetFd(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!targetFd.valid()) return fail(kLhaCannotCreateFolder, targetFolder);
-  ScratchFolder scratch(target);
+  ScratchFolder scratch(target, members.size());
   if (!scratch.valid()) return fail(kLhaWriteFailed, targetFolder);
 
-  const Utf8LocaleScope utf8;
-  std::unique_ptr<archive, ArchiveDeleter> a(archive_read_new());
-  archive_read_support_format_lha(a.get());
-  // Level 0/1 headers do not say their code page; the suite's archives use CP932.
-  archive_read_set_format_option(a.get(), "lha", "hdrcharset", "CP932");
-  if (::lseek(fd.get(), 0, SEEK_SET) != 0 ||
-      archive_read_open_fd(a.get(), fd.get(), 64 * 1024) != ARCHIVE_OK)
-    return fail(kLhaArchiveUnreadable, archivePath);
-
-  for (size_t i = 0; i < members.size(); ++i) {
-    const ScannedMember& m = members[i];
-    archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a.get(), &entry);
-    // A warning here is a name libarchive could not convert; the name we use is our own.
-    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return fail(kLhaCorrupt, m.name);
-    if (!archive_entry_size_is_set(entry) ||
-        static_cast<uint64_t>(archive_entry_size(entry)) != m.header.originalSize)
-      return fail(kLhaCorrupt, m.name);
-
-    Fd out = scratch.create(i);
-    if (!out.valid()) return fail(kLhaWriteFailed, m.name);
-    if (int d = decodeMember(a.get(), out.get(), m.header); d != kLhaOk) return fail(d, m.name);
-    const struct timespec times[2] = {{0, UTIME_NOW}, {m.header.unixTime, 0}};
-    ::futimens(out.get(), times);
-    if (!out.close()) return fail(kLhaWriteFailed, m.name);
+  // Members are independent streams: runs of them are decoded side by side, each run by a
+  // reader of its own over its part of the archive. The first failure in archive order is
+  // the one reported, as a single reader would have met it.
+  const std::vector<Run> runs = splitIntoRuns(members);
+  std::atomic<size_t> nextRun{0};
+  std::atomic<size_t> firstFailure{members.size()};
+  std::mutex failureMutex;
+  int failureNumber = kLhaOk;
+  auto work = [&] {
+    const Utf8LocaleScope utf8;
+    for (;;) {
+      const size_t r = nextRun.fetch_add(1);
+      if (r >= runs.size() || runs[r].first > firstFailure.load()) return;
+      size_t at = runs[r].first;
+      const int d = decodeRun(fd.get(), members, runs[r], scratch, &at);
+      if (d != kLhaOk) {
+        std::lock_guard<std::mutex> lock(failureMutex);
+        if (at < firstFailure.load()) {
+          firstFailure = at;
+          failureNumber = d;
+        }
+      }
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers = std::min<size_t>({cores, 8u, runs.size()});
+  {
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
   }
-  archive_entry* entry = nullptr;
-  if (archive_read_next_header(a.get(), &entry) != ARCHIVE_EOF)
-    return fail(kLhaCorrupt, archivePath);
+  if (firstFailure.load() < members.size()) {
+    const size_t i = firstFailure.load();
+    return fail(failureNumber, failureNumber == kLhaArchiveUnreadable ? archivePath : members[i].name);
+  }
 
   // A folder in the way of a member would stop the renames half-way; look before moving any.
   for (const ScannedMember& m : members) {
@@ -326,7 +426,15 @@ QStringList RecoverExtractions(const QString& folder) {
   const QByteArray target = localPath(QDir(folder).absolutePath());
   Fd targetFd(::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!targetFd.valid()) return lines;
-  for (const QString& e : QDir(folder).entryList({QStringLiteral(".lumera-extract-*")}, QDir::Dirs | QDir::Hidden)) {
+  // One pass over the folder's names; only those of scratch folders are looked at further (a
+  // target folder holds thousands of tables).
+  QStringList scratchNames;
+  if (DIR* dir = ::fdopendir(::dup(targetFd.get()))) {
+    while (dirent* d = ::readdir(dir))
+      if (std::strncmp(d->d_name, ".lumera-extract-", 16) == 0) scratchNames << QFile::decodeName(d->d_name);
+    ::closedir(dir);
+  }
+  for (const QString& e : scratchNames) {
     const auto m = scratchRe().match(e);
     if (!m.hasMatch()) continue;
     const QByteArray name = localPath(e);

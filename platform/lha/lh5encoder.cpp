@@ -1,8 +1,11 @@
 #include "platform/lha/lh5encoder.h"
 
+#include "platform/lha/crc16.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace lumera::lha {
@@ -26,11 +29,13 @@ constexpr size_t kBlockSymbols = 65535;
 
 inline int bitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
 
-// Writes bits most significant first into a buffer sized for "smaller than the input"; going
-// past it only raises the overflow flag, because such a stream is thrown away anyway.
+// Writes bits most significant first into a chunk that goes to sink whenever it fills. Once
+// the stream reaches limit bytes it is not smaller than the input and will be thrown away:
+// from then on only the overflow flag is raised.
 class BitWriter {
  public:
-  BitWriter(uint8_t* buf, size_t cap) : buf_(buf), cap_(cap) {}
+  using Sink = std::function<bool(const uint8_t*, size_t)>;
+  BitWriter(uint64_t limit, Sink sink) : limit_(limit), sink_(std::move(sink)) {}
 
   void put(uint32_t value, int bits) {
     acc_ = (acc_ << bits) | value;
@@ -38,10 +43,7 @@ class BitWriter {
     if (n_ >= 32) {
       n_ -= 32;
       const auto w = static_cast<uint32_t>(acc_ >> n_);
-      if (pos_ + 4 > cap_) {
-        overflow_ = true;
-        return;
-      }
+      if (pos_ + 4 > kChunk && !drain()) return;
       buf_[pos_] = static_cast<uint8_t>(w >> 24);
       buf_[pos_ + 1] = static_cast<uint8_t>(w >> 16);
       buf_[pos_ + 2] = static_cast<uint8_t>(w >> 8);
@@ -50,31 +52,50 @@ class BitWriter {
     }
   }
 
-  // Pads the last byte with zero bits; returns the exact stream length.
-  size_t finish() {
+  // Pads the last byte with zero bits and hands the rest to the sink; returns the exact
+  // stream length.
+  uint64_t finish() {
     while (n_ > 0) {
       const int take = n_ >= 8 ? 8 : n_;
       const auto byte = static_cast<uint8_t>((acc_ >> (n_ - take)) << (8 - take));
       n_ -= take;
-      if (pos_ >= cap_) {
-        overflow_ = true;
-        break;
-      }
+      if (pos_ >= kChunk && !drain()) break;
       buf_[pos_++] = byte;
     }
-    return pos_;
+    drain();
+    return sent_ + pos_;
   }
 
-  size_t bytesSoFar() const { return pos_ + static_cast<size_t>(n_ + 7) / 8; }
+  uint64_t bytesSoFar() const { return sent_ + pos_ + static_cast<uint64_t>(n_ + 7) / 8; }
   bool overflow() const { return overflow_; }
+  bool sinkFailed() const { return sinkFailed_; }
 
  private:
-  uint8_t* buf_;
-  size_t cap_;
+  static constexpr size_t kChunk = 256 * 1024;
+  bool drain() {
+    if (overflow_) return false;
+    if (sent_ + pos_ >= limit_) {
+      overflow_ = true;
+      return false;
+    }
+    if (pos_ > 0 && !sink_(buf_.get(), pos_)) {
+      sinkFailed_ = overflow_ = true;
+      return false;
+    }
+    sent_ += pos_;
+    pos_ = 0;
+    return true;
+  }
+
+  uint64_t limit_;
+  Sink sink_;
+  std::unique_ptr<uint8_t[]> buf_{new uint8_t[kChunk]};
   size_t pos_ = 0;
+  uint64_t sent_ = 0;
   uint64_t acc_ = 0;
   int n_ = 0;
   bool overflow_ = false;
+  bool sinkFailed_ = false;
 };
 
 // Huffman code lengths (at most kMaxCodeLen) for the symbols with a nonzero frequency; the
@@ -297,13 +318,27 @@ void writeBlock(BitWriter& bw, const Token* tok, size_t count) {
 // three-byte prefixes.
 class Parser {
  public:
+  // The whole input in memory.
   Parser(const uint8_t* in, size_t n) : in_(in), n_(static_cast<uint32_t>(n)) {
     hashBits_ = std::clamp(bitLength(n_) - 1, 10, 15);
     head_.assign(size_t(1) << hashBits_, 0);
     seedCosts();
   }
+  // The input pulled through read, at most size bytes, into a window that slides along it:
+  // memory stays the same whatever the size.
+  Parser(Lh5Input read, uint64_t size) : read_(std::move(read)), left_(size), buf_(new uint8_t[kWindow]) {
+    in_ = buf_.get();
+    n_ = 0;
+    hashBits_ = std::clamp(bitLength(uint32_t(std::min<uint64_t>(size, 1u << 30))) - 1, 10, 15);
+    head_.assign(size_t(1) << hashBits_, 0);
+    seedCosts();
+    refill();
+  }
 
-  bool done() const { return p_ >= n_; }
+  bool done() const { return p_ >= n_ && left_ == 0; }
+  bool readFailed() const { return readFailed_; }
+  uint64_t consumed() const { return consumed_; }
+  uint16_t crc() const { return crc_; }
 
   // Appends up to count tokens to out.
   void next(std::vector<Token>* out, size_t count) {
@@ -312,6 +347,7 @@ class Parser {
       started_ = true;
     }
     for (; count > 0 && p_ < n_; --count) {
+      ahead();
       if (cur_.len >= kMinMatch && cur_.len < kLazyLimit && p_ + 1 < n_) {
         const Match later = findAt(p_ + 1, cur_.len >= kGoodLen ? kMaxChain / 4 : kMaxChain);
         if (later.len >= kMinMatch &&
@@ -331,6 +367,7 @@ class Parser {
                         static_cast<uint8_t>(bitLength(cur_.dist - 1u))});
         p_ += cur_.len;
       }
+      ahead();
       if (p_ < n_) cur_ = findAt(p_, kMaxChain);
     }
   }
@@ -348,6 +385,42 @@ class Parser {
   static constexpr uint32_t kLazyLimit = 32;
   // Prices follow the data: recomputed after this many tokens.
   static constexpr int kCostPeriod = 8192;
+
+  // Window of a streamed input: a multiple of the ring, so that positions keep their ring
+  // slots when the window slides.
+  static constexpr uint32_t kWindow = 1u << 22;
+  static constexpr uint32_t kKeep = 2u << kDicBits;
+
+  // Keeps a whole longest match ahead of the position while input is left.
+  void ahead() {
+    if (left_ > 0 && n_ - p_ < kMaxMatch + 8) refill();
+  }
+
+  // Slides the window (keeping the dictionary behind the position) and reads on.
+  void refill() {
+    const uint32_t floor = std::min(p_, inserted_);
+    const uint32_t shift = floor > kKeep ? (floor - kKeep) & ~kRingMask : 0;
+    if (shift > 0) {
+      std::memmove(buf_.get(), buf_.get() + shift, n_ - shift);
+      n_ -= shift;
+      p_ -= shift;
+      inserted_ -= shift;
+      for (uint32_t& h : head_) h = h > shift ? h - shift : 0;
+    }
+    while (left_ > 0 && n_ < kWindow) {
+      const long got = read_(buf_.get() + n_, size_t(std::min<uint64_t>(left_, kWindow - n_)));
+      if (got <= 0) {
+        // A file that shrank while being read is packed as far as it was read.
+        readFailed_ = got < 0;
+        left_ = 0;
+        break;
+      }
+      crc_ = crc16(crc_, buf_.get() + n_, size_t(got));
+      n_ += uint32_t(got);
+      left_ -= uint64_t(got);
+      consumed_ += uint64_t(got);
+    }
+  }
 
   uint32_t hash(uint32_t p) const {
     const uint32_t v = uint32_t(in_[p]) | (uint32_t(in_[p + 1]) << 8) | (uint32_t(in_[p + 2]) << 16);
@@ -458,6 +531,12 @@ class Parser {
 
   const uint8_t* in_;
   uint32_t n_;
+  Lh5Input read_;
+  uint64_t left_ = 0;
+  uint64_t consumed_ = 0;
+  uint16_t crc_ = 0;
+  bool readFailed_ = false;
+  std::unique_ptr<uint8_t[]> buf_;
   uint32_t p_ = 0;
   bool started_ = false;
   Match cur_;
@@ -568,27 +647,54 @@ class BlockPlanner {
 
 }  // namespace
 
-bool packLh5(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
-  // Left uninitialised: the stream is copied out at the end, usually a fraction of the input.
-  const std::unique_ptr<uint8_t[]> buf(new uint8_t[size + 8]);
-  BitWriter bw(buf.get(), size);
-  auto parser = std::make_unique<Parser>(data, size);
+namespace {
+
+// The block loop shared by both forms; false when the stream is not smaller than limit bytes.
+bool encode(Parser& parser, BitWriter& bw, uint64_t* limit) {
   BlockPlanner planner;
   std::vector<Token> tokens;
   tokens.reserve(BlockPlanner::kSegmentTokens);
-  while (!parser->done()) {
-    parser->next(&tokens, BlockPlanner::kSegmentTokens - tokens.size());
-    if (tokens.size() < BlockPlanner::kSegmentTokens && !parser->done()) continue;
+  while (!parser.done()) {
+    parser.next(&tokens, BlockPlanner::kSegmentTokens - tokens.size());
+    if (tokens.size() < BlockPlanner::kSegmentTokens && !parser.done()) continue;
     planner.plan(tokens.data(), tokens.size(),
                  [&](const Token* t, size_t n) { writeBlock(bw, t, n); });
     tokens.clear();
     // Not smaller than the input: the member is stored instead.
-    if (bw.overflow() || bw.bytesSoFar() >= size) return false;
+    if (bw.overflow() || bw.bytesSoFar() >= *limit) return false;
   }
-  const size_t packed = bw.finish();
-  if (bw.overflow() || packed >= size) return false;
-  out->assign(buf.get(), buf.get() + packed);
   return true;
+}
+
+}  // namespace
+
+bool packLh5(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
+  out->clear();
+  BitWriter bw(size, [&](const uint8_t* p, size_t n) {
+    out->insert(out->end(), p, p + n);
+    return true;
+  });
+  auto parser = std::make_unique<Parser>(data, size);
+  uint64_t limit = size;
+  if (!encode(*parser, bw, &limit)) return false;
+  const uint64_t packed = bw.finish();
+  if (bw.overflow() || packed >= size) return false;
+  return true;
+}
+
+Lh5StreamResult packLh5Stream(uint64_t size, Lh5Input read, Lh5Output write, Lh5StreamInfo* info) {
+  BitWriter bw(size, std::move(write));
+  auto parser = std::make_unique<Parser>(std::move(read), size);
+  uint64_t limit = size;
+  const bool smaller = encode(*parser, bw, &limit);
+  const uint64_t packed = smaller ? bw.finish() : 0;
+  info->consumed = parser->consumed();
+  info->crc = parser->crc();
+  info->packedSize = packed;
+  if (parser->readFailed()) return Lh5StreamResult::ReadFailed;
+  if (bw.sinkFailed()) return Lh5StreamResult::WriteFailed;
+  if (!smaller || bw.overflow() || packed >= info->consumed) return Lh5StreamResult::NotSmaller;
+  return Lh5StreamResult::Packed;
 }
 
 }  // namespace lumera::lha

@@ -73,6 +73,9 @@ int PackArchive(const QString& archivePath, const QString& folder, const QString
 struct MemberData {
   QByteArray bytes;
   qint64 mtime = 0;
+  // Set instead of bytes for a file too large to hold: it is read while it is written into
+  // the archive.
+  QString streamFrom;
 };
 
 // Members whose contents are read together, at one moment (a plan's tables). read fills one

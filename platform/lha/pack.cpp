@@ -33,6 +33,9 @@ namespace {
 // One member, read and compressed, ready to be written.
 struct PackedMember {
   int error = kLhaOk;
+  QString streamFrom;              // packed by the writer straight from this file
+  QByteArray nameBytes;
+  qint64 mtime = 0;
   QByteArray header;
   QByteArray raw;                  // the member's bytes
   std::vector<uint8_t> packed;     // the -lh5- stream, when it is smaller
@@ -57,13 +60,22 @@ PackedMember packBytes(QByteArray raw, qint64 mtime, const QByteArray& nameBytes
   return m;
 }
 
-// The bytes and time of a file; 0 or an archiver number.
+// Files above this size are not held in memory: the writer packs them from the file.
+constexpr uint64_t kStreamAbove = 8u << 20;
+
+// The bytes and time of a file (or, for a large one, where to stream it from); 0 or an
+// archiver number.
 int readFile(const QString& path, MemberData* out) {
   Fd in(::open(localPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!in.valid()) return (errno == ENOENT || errno == ENOTDIR) ? kLhaInputMissing : kLhaInputUnreadable;
   struct stat st {};
   if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kLhaInputUnreadable;
   if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) return kLhaInputTooLarge;
+  if (static_cast<uint64_t>(st.st_size) > kStreamAbove) {
+    out->streamFrom = path;
+    out->mtime = st.st_mtim.tv_sec;
+    return kLhaOk;
+  }
   out->bytes.resize(qsizetype(st.st_size));
   const ssize_t got = readAll(in.get(), out->bytes.data(), size_t(st.st_size));
   if (got < 0) return kLhaInputUnreadable;
@@ -154,6 +166,7 @@ class ArchiveWriter {
   explicit ArchiveWriter(int fd) : fd_(fd) { buf_.reserve(kBufSize); }
   void write(const void* data, size_t size) {
     if (failed_) return;
+    offset_ += size;
     if (buf_.size() + size > kBufSize) flush();
     if (size >= kBufSize) {
       failed_ = !writeAll(fd_, data, size);
@@ -168,9 +181,20 @@ class ArchiveWriter {
     return !failed_;
   }
   bool failed() const { return failed_; }
+  int fd() const { return fd_; }
+  // Bytes written so far: where the next write lands in the file.
+  uint64_t offset() const { return offset_; }
+  // Drops everything from offset on (after a flush).
+  bool truncateTo(uint64_t offset) {
+    if (failed_ || ::ftruncate(fd_, off_t(offset)) != 0 || ::lseek(fd_, off_t(offset), SEEK_SET) < 0)
+      return !(failed_ = true);
+    offset_ = offset;
+    return true;
+  }
 
  private:
   static constexpr size_t kBufSize = 1 << 20;
+  uint64_t offset_ = 0;
   int fd_;
   std::vector<char> buf_;
   bool failed_ = false;
@@ -198,6 +222,58 @@ void syncFolderOf(const QByteArray& path) {
   const QByteArray dir = localPath(QFileInfo(QFile::decodeName(path)).absolutePath());
   Fd d(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (d.valid()) ::fsync(d.get());
+}
+
+// Writes a member too large to hold straight from its file: its header first, the packed
+// stream after it, then the header again with the sizes and CRC now known. A stream not
+// smaller than the file is cut off again and the file's bytes are stored instead.
+int writeStreamed(ArchiveWriter& writer, const PackedMember& m) {
+  Fd in(::open(localPath(m.streamFrom).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!in.valid()) return (errno == ENOENT || errno == ENOTDIR) ? kLhaInputMissing : kLhaInputUnreadable;
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kLhaInputUnreadable;
+  if (static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFull) return kLhaInputTooLarge;
+  ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  const auto size = static_cast<uint64_t>(st.st_size);
+  const auto mtime = static_cast<uint32_t>(std::clamp<qint64>(st.st_mtim.tv_sec, 0, 0xFFFFFFFFll));
+  auto readIn = [&](uint8_t* buf, size_t n) -> long {
+    const ssize_t got = readAll(in.get(), buf, n);
+    return got < 0 ? -1 : long(got);
+  };
+  auto finishHeader = [&](uint64_t at, const char* method, uint64_t packed, uint64_t original, uint16_t crc) {
+    const QByteArray h = makeLevel2Header(method, uint32_t(packed), uint32_t(original), mtime, crc, m.nameBytes);
+    return writer.flush() && ::pwrite(writer.fd(), h.constData(), size_t(h.size()), off_t(at)) == h.size();
+  };
+
+  const uint64_t at = writer.offset();
+  const QByteArray placeholder = makeLevel2Header("-lh5-", 0, 0, mtime, 0, m.nameBytes);
+  writer.write(placeholder.constData(), size_t(placeholder.size()));
+  Lh5StreamInfo info;
+  const Lh5StreamResult r = packLh5Stream(size, readIn, [&](const uint8_t* p, size_t n) {
+    writer.write(p, n);
+    return !writer.failed();
+  }, &info);
+  if (r == Lh5StreamResult::ReadFailed) return kLhaInputUnreadable;
+  if (r == Lh5StreamResult::WriteFailed || writer.failed()) return kLhaWriteFailed;
+  if (r == Lh5StreamResult::Packed)
+    return finishHeader(at, "-lh5-", info.packedSize, info.consumed, info.crc) ? kLhaOk : kLhaWriteFailed;
+
+  // Stored: the file once more, as far as it goes now.
+  if (!writer.flush() || !writer.truncateTo(at) || ::lseek(in.get(), 0, SEEK_SET) != 0) return kLhaWriteFailed;
+  writer.write(placeholder.constData(), size_t(placeholder.size()));
+  std::vector<uint8_t> buf(1 << 20);
+  uint64_t done = 0;
+  uint16_t crc = 0;
+  while (done < size) {
+    const long got = readIn(buf.data(), size_t(std::min<uint64_t>(buf.size(), size - done)));
+    if (got < 0) return kLhaInputUnreadable;
+    if (got == 0) break;
+    crc = crc16(crc, buf.data(), size_t(got));
+    writer.write(buf.data(), size_t(got));
+    done += uint64_t(got);
+    if (writer.failed()) return kLhaWriteFailed;
+  }
+  return finishHeader(at, "-lh0-", done, done, crc) ? kLhaOk : kLhaWriteFailed;
 }
 
 }  // namespace
@@ -243,6 +319,14 @@ int PackArchive(const QString& archivePath, const QList<MemberGroup>& groups, QS
     }
     if (g.error != kLhaOk) return g;
     for (qsizetype k = 0; k < data.size(); ++k) {
+      if (!data[k].streamFrom.isEmpty()) {
+        PackedMember m;
+        m.streamFrom = data[k].streamFrom;
+        m.nameBytes = nameBytes[size_t(i)][size_t(k)];
+        m.mtime = data[k].mtime;
+        g.members.push_back(std::move(m));
+        continue;
+      }
       g.members.push_back(packBytes(std::move(data[k].bytes), data[k].mtime, nameBytes[size_t(i)][size_t(k)]));
       if (g.members.back().error != kLhaOk) {
         g.error = g.members.back().error;
@@ -255,7 +339,13 @@ int PackArchive(const QString& archivePath, const QList<MemberGroup>& groups, QS
   for (qsizetype i = 0; i < groups.size(); ++i) {
     const PackedGroup g = pipeline.take(i);
     if (g.error != kLhaOk) return discard(g.error, g.detail.isEmpty() ? groups[i].names.value(0) : g.detail);
-    for (const PackedMember& m : g.members) {
+    for (qsizetype k = 0; k < qsizetype(g.members.size()); ++k) {
+      const PackedMember& m = g.members[size_t(k)];
+      if (!m.streamFrom.isEmpty()) {
+        if (const int r = writeStreamed(writer, m); r != kLhaOk)
+          return discard(r, r == kLhaWriteFailed ? archivePath : groups[i].names.value(k));
+        continue;
+      }
       writer.write(m.header.constData(), size_t(m.header.size()));
       if (m.stored)
         writer.write(m.raw.constData(), size_t(m.raw.size()));

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
 #include "common/CommonFunc.h"
 #include "common/FuncGetPath.h"
 #include "common/LMKangoRizirerList.h"
@@ -111,6 +116,81 @@ TEST_F(PlanListFixture, AnUnreadablePatientMasterLeavesTheNamesEmptyAndSaysWhy) 
   ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
   EXPECT_EQ(column("KanjaName"), (QStringList{"山田 花子", "小山 次郎"}));
   EXPECT_TRUE(list.KanjaErrMsg.isEmpty());
+}
+
+// Plans saved as the plan program saves them (all four tables replaced together) while the
+// list is rebuilt again and again: every listed plan has all its tables and a whole header.
+TEST_F(PlanListFixture, APlanSavedWhileTheListIsBuiltIsListedWholeOrNotAtAll) {
+  const QString before = TableIDFromName(test::storePlan("0000101", path("前")));
+  const QString after = TableIDFromName(test::storePlan("0000101", path("後")));
+  auto tablesOf = [](const QString& id) {
+    return QStringList{MakeTableNameH(id), MakeTableNameD(id), MakeTableNameR(id), MakeTableNameC(id)};
+  };
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    // New plans appear, and one plan is saved over and over with the other path name.
+    for (int i = 0; i < 60 && !stop; ++i) {
+      try {
+        kango.replaceTogether(tablesOf(MakeTableID("0000102", QString::number(i + 1))), kango, tablesOf(before));
+        kango.replaceTogether(tablesOf("0000103_1"), kango, tablesOf(i % 2 ? before : after));
+      } catch (const db::Error& e) {
+        ADD_FAILURE() << e.message().toStdString();
+        return;
+      }
+    }
+  });
+  int rounds = 0;
+  for (; rounds < 200 && !HasFailure(); ++rounds) {
+    ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+    const db::Rows& r = list.Select();
+    for (int i = 0; i < r.size(); ++i) {
+      const QString id = TableIDFromName(r.value(i, QStringLiteral("TableName")).toString());
+      for (const QString& t : tablesOf(id)) EXPECT_TRUE(kango.exists(t)) << t.toStdString() << " of a listed plan";
+      const QString p = r.value(i, QStringLiteral("Path")).toString();
+      EXPECT_TRUE(p == "前" || p == "後") << id.toStdString() << ": " << p.toStdString();
+    }
+    if (r.size() == 63) break;  // every plan of the writer is there
+  }
+  stop = true;
+  writer.join();
+  ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+  EXPECT_EQ(list.Select().size(), 63);
+}
+
+// A header that a killed program left with a half-done write is read after rolling it back;
+// a header file that is no table fails the list with its name.
+TEST_F(PlanListFixture, AHeaderWithAHotJournalIsRolledBackAndADamagedOneNamed) {
+  const QString a = test::storePlan("0000101", path("元"));
+  const QString file = kango.filePath(a);
+  {
+    // A write interrupted after its journal was made: the journal holds the old page 1.
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &h), SQLITE_OK);
+    sqlite3_exec(h, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    const QByteArray sql = QStringLiteral("UPDATE \"%1\" SET \"説明\" = '途中'").arg(a).toUtf8();
+    ASSERT_EQ(sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    // Copy the file and its journal as they stand mid-transaction, then abandon both.
+    QFile::copy(file, file + ".mid");
+    QFile::copy(file + "-journal", file + ".mid-journal");
+    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+  }
+  ASSERT_TRUE(QFile::exists(file + ".mid-journal"));
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QFile::rename(file + ".mid", file));
+  ASSERT_TRUE(QFile::rename(file + ".mid-journal", file + "-journal"));
+  ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+  EXPECT_EQ(value(a, "Path").toString(), "元");
+
+  const QString b = test::storePlan("0000102", path("B"));
+  {
+    QFile f(kango.filePath(b));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x'));
+  }
+  EXPECT_EQ(list.MakeListKango(), -1);
+  EXPECT_TRUE(list.ErrMsg.contains(b)) << list.ErrMsg.toStdString();
 }
 
 TEST_F(PlanListFixture, PathNamesAreOrderedAsShiftJisOrdersThem) {

@@ -67,6 +67,11 @@ TEST(LhaPack, RoundTripsEveryShape) {
       // Statistics that change inside one member: the blocks must follow.
       {"mixed.bin", randomBytes(100000, 8) + QByteArray(50000, 'z') + tableLikeBytes(90000, 9),
        "-lh5-"},
+      // Above 8 MB a member is packed from its file through a window that slides: matches
+      // reach back across the slides, and one that does not shrink is stored after all.
+      {"big_table.db", tableLikeBytes(9 << 20, 10), "-lh5-"},
+      {"big_period8191.bin", repeatBlock(8191, (9 << 20) + 12345, 11), "-lh5-"},
+      {"big_random.bin", randomBytes((8 << 20) + 1, 12), "-lh0-"},
   };
   QTemporaryDir dir;
   std::vector<Sample> samples;

@@ -13,17 +13,17 @@ bool isHelp(const QString& a) { return a == QLatin1String("--help") || a == QLat
 Options::Options(QString command) : command_(std::move(command)) {}
 
 Options& Options::flag(const QString& name) {
-  specs_ << Spec{name, {}, false, false};
+  declared_ << Declared{name, {}, false, false};
   return *this;
 }
 
 Options& Options::option(const QString& name, const QString& meta) {
-  specs_ << Spec{name, meta, true, false};
+  declared_ << Declared{name, meta, true, false};
   return *this;
 }
 
 Options& Options::requiredOption(const QString& name, const QString& meta) {
-  specs_ << Spec{name, meta, true, true};
+  declared_ << Declared{name, meta, true, true};
   return *this;
 }
 
@@ -48,8 +48,8 @@ Options& Options::morePositionals(const QString& meta, int min) {
   return *this;
 }
 
-const Options::Spec* Options::find(const QString& name) const {
-  for (const Spec& s : specs_)
+const Options::Declared* Options::find(const QString& name) const {
+  for (const Declared& s : declared_)
     if (s.name == name) return &s;
   return nullptr;
 }
@@ -71,7 +71,7 @@ int Options::parse(const QStringList& args) {
     if (isHelp(a)) return help(command_);
     const qsizetype eq = a.indexOf(QLatin1Char('='));
     const QString name = eq > 0 ? a.left(eq) : a;
-    const Spec* s = find(name);
+    const Declared* s = find(name);
     if (!s) return usageError(command_, QStringLiteral("不明なオプションです: %1").arg(a));
     if (values_.contains(name))
       return usageError(command_, QStringLiteral("%1 が二度指定されています").arg(name));
@@ -91,7 +91,7 @@ int Options::parse(const QStringList& args) {
     if (v.isEmpty()) return usageError(command_, QStringLiteral("%1 の %2 が空です").arg(name, s->meta));
     values_.insert(name, v);
   }
-  for (const Spec& s : specs_)
+  for (const Declared& s : declared_)
     if (s.required && !values_.contains(s.name))
       return usageError(command_, QStringLiteral("%1 %2 を指定してください").arg(s.name, s.meta));
   if (positional_.size() < requiredArgs_)

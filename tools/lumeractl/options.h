@@ -43,15 +43,15 @@ class Options {
   QString arg(int i) const { return positional_.value(i); }
 
  private:
-  struct Spec {
+  struct Declared {
     QString name, meta;
     bool takesValue = false;
     bool required = false;
   };
-  const Spec* find(const QString& name) const;
+  const Declared* find(const QString& name) const;
 
   QString command_;
-  QList<Spec> specs_;
+  QList<Declared> declared_;
   QStringList argMetas_;
   int requiredArgs_ = 0;
   int maxArgs_ = 0;  // -1: unlimited

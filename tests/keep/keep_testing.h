@@ -1,0 +1,42 @@
+#pragma once
+// Helpers of the data control programs' tests: plans with chosen path names, their path names
+// read back, and a backup folder of them.
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "common/CommonFunc.h"
+#include "common/LMKangoRizirerList.h"
+#include "platform/db/db.h"
+#include "tests/careplot/careplot_testing.h"
+
+namespace lumera::test {
+
+// The path name (説明) of a live or backed-up plan; "-" when the plan is not there.
+inline QString planPath(const QString& folder, const QString& id) {
+  const db::Location loc(folder);
+  const QString h = MakeTableNameH(id);
+  if (!loc.exists(h)) return QStringLiteral("-");
+  db::Connection c(loc);
+  const db::Rows r = c.query(QStringLiteral("SELECT \"説明\" FROM \"%1\"").arg(db::BaseName(h)));
+  return r.isEmpty() ? QString() : r.value(0, 0).toString();
+}
+
+inline void setPlanPath(const QString& folder, const QString& id, const QString& path) {
+  db::Connection c{db::Location(folder)};
+  c.exec(QStringLiteral("UPDATE \"%1\" SET \"説明\" = ?").arg(db::BaseName(MakeTableNameH(id))), {path});
+}
+
+// Number of tables of a plan in a folder (4 when whole).
+inline int planTables(const QString& folder, const QString& id) {
+  return int(db::Location(folder).tablesWithPrefix(QStringLiteral("D_") + id + QLatin1Char('_')).size());
+}
+
+// Every live plan copied into Folder through the plan list.
+inline void backupAll(const QString& folder) {
+  TLMKKList list;
+  ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+  ASSERT_EQ(list.BackupSelectedPlans(folder), 0) << list.ErrMsg.toStdString();
+}
+
+}  // namespace lumera::test

@@ -1,0 +1,123 @@
+// lumeractl backup, restore and delete: the round trip of plans with conflicts skipped, added
+// under new ids or overwritten, refusals with a non-zero exit, and masters with one copy missing.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "common/SelectBackUpDate.h"
+#include "common/comDir.h"
+#include "tests/keep/keep_testing.h"
+#include "tests/sys/shell_testing.h"
+
+using namespace lumera;
+using test::planPath;
+
+namespace {
+
+struct Ctl {
+  int rc = -1;
+  QString out, err;
+};
+
+Ctl ctl(const QStringList& args) {
+  QProcess p;
+  p.start(test::suiteBinDir() + "/lumeractl", args);
+  Ctl c;
+  if (!p.waitForFinished(60000)) return c;
+  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  c.out = QString::fromUtf8(p.readAllStandardOutput());
+  c.err = QString::fromUtf8(p.readAllStandardError());
+  return c;
+}
+
+struct KeepCtl : ::testing::Test {
+  test::TempInstall inst;
+  QTemporaryDir bkup;
+  QString kango;
+  void SetUp() override {
+    ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
+    kango = inst.kangoDir();
+    test::addPatients(inst, {{"0000101", "山田 花子", "中村", "小林"}, {"0000102", "小山 次郎", "伊藤", "加藤"}});
+    test::storePlan("0000101", {{QStringLiteral("説明"), QStringLiteral("パスA")}});
+    test::storePlan("0000102", {{QStringLiteral("説明"), QStringLiteral("パスB")}});
+  }
+};
+
+TEST_F(KeepCtl, PlansRoundTripWithConflicts) {
+  Ctl c = ctl({"backup", "plans", bkup.path()});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_EQ(test::planTables(bkup.path(), "0000101_1"), 4);
+  EXPECT_EQ(test::planTables(bkup.path(), "0000102_1"), 4);
+
+  test::setPlanPath(kango, "0000101_1", "変更後");
+  c = ctl({"delete", "plans", "0000102_1"});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_EQ(test::planTables(kango, "0000102_1"), 0);
+
+  // Without a flag the conflict is skipped and named; the free plan comes back.
+  c = ctl({"restore", "plans", bkup.path()});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_TRUE(c.out.contains("処理しない: 0000101_1  現在: 変更後  バックアップ: パスA")) << c.out.toStdString();
+  EXPECT_EQ(planPath(kango, "0000101_1"), "変更後");
+  EXPECT_EQ(planPath(kango, "0000102_1"), "パスB");
+
+  c = ctl({"restore", "plans", bkup.path(), "--as-new", "0000101_1"});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_EQ(planPath(kango, "0000101_1"), "変更後");
+  EXPECT_EQ(planPath(kango, "0000101_2"), "パスA");
+
+  c = ctl({"restore", "plans", "--overwrite", bkup.path()});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_EQ(planPath(kango, "0000101_1"), "パスA");
+}
+
+TEST_F(KeepCtl, RefusalsExitNonZeroWithAMessage) {
+  struct Case {
+    QStringList args;
+    int rc;
+    QString says;
+  } cases[] = {
+      {{"backup", "plans", bkup.path() + "/ない"}, 1, "存在しないフォルダが指定されています"},
+      {{"backup", "plans", bkup.path(), "0000999_1"}, 1, "0000999_1"},
+      {{"delete", "plans", "0000999_1"}, 1, "0000999_1"},
+      {{"delete", "plans"}, 2, ""},
+      {{"restore", "plans", "--overwrite", "--as-new", bkup.path()}, 2, "同時に指定できません"},
+      {{"restore", "plans", "--date", "20261301"}, 2, "YYYYMMDD"},
+      {{"restore", "plans", "--date", "20261201"}, 1, "ファイルがありません。："},
+      {{"backup", "masters", bkup.path(), "--only", "kanja,xyz"}, 2, "xyz"},
+  };
+  for (const Case& k : cases) {
+    const Ctl c = ctl(k.args);
+    EXPECT_EQ(c.rc, k.rc) << k.args.join(' ').toStdString() << "\n" << c.err.toStdString();
+    EXPECT_TRUE(c.err.contains(k.says)) << k.args.join(' ').toStdString() << "\n" << c.err.toStdString();
+  }
+  EXPECT_EQ(test::planTables(kango, "0000101_1"), 4);
+}
+
+TEST_F(KeepCtl, PlansFromTheAutomaticArchiveOfADay) {
+  QString backupDir;
+  ASSERT_EQ(TLCDir().GetBackupDir(backupDir), 0);
+  ASSERT_EQ(PackArchive(nullptr, backupDir + "/" + AutoBackupFileName(QDate(2026, 12, 3), "K"), {kango + "/D_*.*"}), 0);
+  ASSERT_EQ(ctl({"delete", "plans", "0000101_1", "0000102_1"}).rc, 0);
+  const Ctl c = ctl({"restore", "plans", "--date", "20261203", "0000102_1"});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_EQ(planPath(kango, "0000101_1"), "-");
+  EXPECT_EQ(planPath(kango, "0000102_1"), "パスB");
+}
+
+TEST_F(KeepCtl, MastersWithOneCopyMissing) {
+  Ctl c = ctl({"backup", "masters", bkup.path(), "--only", "hizuke,kanja"});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_TRUE(QFile::exists(bkup.path() + "/M_患者情報.db"));
+  EXPECT_FALSE(QFile::exists(bkup.path() + "/M_基本情報.db"));
+  QFile::remove(bkup.path() + "/M_患者情報.db");
+  c = ctl({"restore", "masters", bkup.path()});
+  EXPECT_EQ(c.rc, 1);
+  EXPECT_TRUE(c.err.contains("回復エラー 患者マスタ：")) << c.err.toStdString();
+  EXPECT_TRUE(c.out.contains("○正常終了：\n    ・日付説明マスタ\n")) << c.out.toStdString();
+}
+
+}  // namespace
