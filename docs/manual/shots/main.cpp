@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
   // The demo installation is the tool's own: its alias file too, never the user's.
   qputenv("LUMERA_CONFIG_DIR", (tmp.path() + QStringLiteral("/cfg")).toUtf8());
   qputenv("LUMERA_HOME", (tmp.path() + QStringLiteral("/lumera")).toUtf8());
+  // So is the home folder: windows that offer it as a default folder show no one's real home,
+  // and nothing the windows remember lands in the user's settings.
+  QDir().mkpath(tmp.path() + QStringLiteral("/home"));
+  qputenv("HOME", (tmp.path() + QStringLiteral("/home")).toUtf8());
+  for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) qunsetenv(xdg);
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
   const QStringList args = app.arguments().mid(1);
