@@ -252,9 +252,8 @@ void TFormMainPlankeep::BitBtnSelectDirOnClick(QPushButton* Button) {
   if (DirDialog1->Execute(this)) target->setText(DirDialog1->GetDirectory());
 }
 
-void TFormMainPlankeep::BitBtnBackUpClick() {
-  QString question = QStringLiteral("下記のマスタをバックアップします。") + QLatin1Char('\n') +
-                     QStringLiteral("バックアップ先に以前のバックアップファイルがある場合は上書きします。") + QLatin1Char('\n');
+QString TFormMainPlankeep::askAboutTicked(const QString& Heading) {
+  QString question = Heading;
   const QList<TMasterKind>& kinds = MasterKinds();
   const QList<QCheckBox*> b = boxes();
   bool any = false;
@@ -265,55 +264,57 @@ void TFormMainPlankeep::BitBtnBackUpClick() {
     }
   if (!any) {
     Dialogs::error(this, QStringLiteral("マスタを選択してください"));
-    return;
+    return {};
   }
-  const QString folder = EditBackUpDir->text();
-  // A folder that is not there is said once, before the question, instead of once per master.
-  if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
-    Dialogs::error(this, QStringLiteral("存在しないフォルダが指定されています。再選択してください"));
-    return;
-  }
-  question += QStringLiteral("\n\n") + QStringLiteral("よろしいですか？");
+  return question + QStringLiteral("\n\n") + QStringLiteral("よろしいですか？");
+}
+
+void TFormMainPlankeep::runTicked(bool Run, bool Backup, const QString& Folder) {
+  const QString what = Backup ? QStringLiteral("バックアップ") : QStringLiteral("回復");
   QStringList ok, failed;
-  if (Dialogs::confirm(this, question) == Answer::Yes) {
+  if (Run) {
     BusyCursor busy;
+    const QList<TMasterKind>& kinds = MasterKinds();
+    const QList<QCheckBox*> b = boxes();
     TLMCMasterBKUP bk;
     for (int i = 0; i < b.size(); ++i) {
       if (!b[i]->isChecked()) continue;
       const QString name = QStringLiteral("    ・") + kinds[i].Name;
-      if ((bk.*kinds[i].Backup)(folder) != 0) {
-        Dialogs::error(this, QStringLiteral("バックアップエラー ") + kinds[i].Name + QStringLiteral("：") + bk.ErrMsg);
+      if ((bk.*(Backup ? kinds[i].Backup : kinds[i].Restore))(Folder) != 0) {
+        Dialogs::error(this, what + QStringLiteral("エラー ") + kinds[i].Name + QStringLiteral("：") + bk.ErrMsg);
         failed << name;
       } else {
         ok << name;
       }
     }
   }
-  Dialogs::information(this, QStringLiteral("バックアップ処理完了") + QStringLiteral("\n\n") + QStringLiteral("  ○正常終了：") +
+  Dialogs::information(this, what + QStringLiteral("処理完了") + QStringLiteral("\n\n") + QStringLiteral("  ○正常終了：") +
                                  QLatin1Char('\n') + ok.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
                                  QStringLiteral("  ×異常終了：") + QLatin1Char('\n') + failed.join(QLatin1Char('\n')));
 }
 
-void TFormMainPlankeep::BitBtnRestoreClick(QPushButton* Button) {
-  QString question = QStringLiteral("バックアップされた下記のマスタを回復します。") + QLatin1Char('\n') +
-                     QStringLiteral("システムのファイルへ上書きします。") + QLatin1Char('\n');
-  const QList<TMasterKind>& kinds = MasterKinds();
-  const QList<QCheckBox*> b = boxes();
-  bool any = false;
-  for (int i = 0; i < b.size(); ++i)
-    if (b[i]->isChecked()) {
-      question += QLatin1Char('\n') + QStringLiteral("    ・") + kinds[i].Name;
-      any = true;
-    }
-  if (!any) {
-    Dialogs::error(this, QStringLiteral("マスタを選択してください"));
+void TFormMainPlankeep::BitBtnBackUpClick() {
+  const QString question =
+      askAboutTicked(QStringLiteral("下記のマスタをバックアップします。") + QLatin1Char('\n') +
+                     QStringLiteral("バックアップ先に以前のバックアップファイルがある場合は上書きします。") + QLatin1Char('\n'));
+  if (question.isEmpty()) return;
+  const QString folder = EditBackUpDir->text();
+  // A folder that is not there is said once, before the question, instead of once per master.
+  if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
+    Dialogs::error(this, QStringLiteral("存在しないフォルダが指定されています。再選択してください"));
     return;
   }
-  question += QStringLiteral("\n\n") + QStringLiteral("よろしいですか？");
+  runTicked(Dialogs::confirm(this, question) == Answer::Yes, true, folder);
+}
+
+void TFormMainPlankeep::BitBtnRestoreClick(QPushButton* Button) {
+  const QString question = askAboutTicked(QStringLiteral("バックアップされた下記のマスタを回復します。") + QLatin1Char('\n') +
+                                          QStringLiteral("システムのファイルへ上書きします。") + QLatin1Char('\n'));
+  if (question.isEmpty()) return;
   if (Dialogs::confirm(this, question) != Answer::Yes) return;
-  BusyCursor busy;
   QString source;
   if (Button == BitBtnRestore2) {
+    BusyCursor busy;
     QString err;
     if (ExtractAutoBackupFile(this, EditBackUpFile->text(), source, err) != 0) {
       Dialogs::error(this, err);
@@ -322,21 +323,7 @@ void TFormMainPlankeep::BitBtnRestoreClick(QPushButton* Button) {
   } else {
     source = EditBackUpDir2->text();
   }
-  QStringList ok, failed;
-  TLMCMasterBKUP bk;
-  for (int i = 0; i < b.size(); ++i) {
-    if (!b[i]->isChecked()) continue;
-    const QString name = QStringLiteral("    ・") + kinds[i].Name;
-    if ((bk.*kinds[i].Restore)(source) != 0) {
-      Dialogs::error(this, QStringLiteral("回復エラー ") + kinds[i].Name + QStringLiteral("：") + bk.ErrMsg);
-      failed << name;
-    } else {
-      ok << name;
-    }
-  }
-  Dialogs::information(this, QStringLiteral("回復処理完了") + QStringLiteral("\n\n") + QStringLiteral("  ○正常終了：") +
-                                 QLatin1Char('\n') + ok.join(QLatin1Char('\n')) + QStringLiteral("\n\n") +
-                                 QStringLiteral("  ×異常終了：") + QLatin1Char('\n') + failed.join(QLatin1Char('\n')));
+  runTicked(true, false, source);
 }
 
 void TFormMainPlankeep::BitBtnSelectFileClick() {

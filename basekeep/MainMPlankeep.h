@@ -58,6 +58,11 @@ class TFormMainPlankeep : public TMasterWindow {
  private:
   // The ticked masters' check boxes, in the fixed order of the masters.
   QList<QCheckBox*> boxes() const;
+  // The question listing the ticked masters under Heading, or "" (after saying so) when none is.
+  QString askAboutTicked(const QString& Heading);
+  // Backs up (or restores) each ticked master, each failure in its own box, then shows the
+  // completion box with both lists; with Run false only the box, with empty lists.
+  void runTicked(bool Run, bool Backup, const QString& Folder);
   bool shown_ = false;
 };
 
