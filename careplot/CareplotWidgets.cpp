@@ -212,6 +212,30 @@ QLabel* TitleBanner(const QString& Text, QWidget* parent) {
   return banner;
 }
 
+QLabel* SmallDialogLook(QWidget* Dialog, const QString& Title) {
+  Dialog->setWindowTitle(QStringLiteral("Lumera ") + Title);
+  Dialog->setFont(ProportionalFont());
+  QPalette pal = Dialog->palette();
+  pal.setColor(QPalette::Window, QColor(0xF3, 0xF8, 0xFC));
+  Dialog->setPalette(pal);
+  Dialog->setAutoFillBackground(true);
+
+  auto* title = new QLabel(Title, Dialog);
+  title->setObjectName(QStringLiteral("LabelTitle"));
+  title->setAlignment(Qt::AlignCenter);
+  title->setMinimumHeight(34);
+  QFont tf = title->font();
+  tf.setBold(true);
+  tf.setPointSize(11);
+  title->setFont(tf);
+  title->setAutoFillBackground(true);
+  QPalette tp = title->palette();
+  tp.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x68));
+  tp.setColor(QPalette::WindowText, Qt::white);
+  title->setPalette(tp);
+  return title;
+}
+
 void SetCaptionColor(QWidget* w, const QColor& c) {
   QPalette pal = w->palette();
   pal.setColor(QPalette::ButtonText, c);

@@ -52,6 +52,10 @@ void RoomyListRows(QComboBox* Box);
 // The program's title banner: the window's title in white on navy, object name "LabelTitle".
 QLabel* TitleBanner(const QString& Text, QWidget* parent);
 
+// The look of the editor's small dialogs: "Lumera " + Title as caption, the proportional font, a
+// pale background; returns their banner (Title in white on navy, object name "LabelTitle").
+QLabel* SmallDialogLook(QWidget* Dialog, const QString& Title);
+
 // A colour for a widget's button caption, through the palette.
 void SetCaptionColor(QWidget* w, const QColor& c);
 

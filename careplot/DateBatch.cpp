@@ -49,27 +49,7 @@ int datesSet(const QVariantMap& header) {
 TFormDateBatch::TFormDateBatch(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("FormDateBatch"));
-  setWindowTitle(QStringLiteral("Lumera ") + kTitle);
-  setFont(careplot::ProportionalFont());
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(0xF3, 0xF8, 0xFC));
-  setPalette(pal);
-  setAutoFillBackground(true);
-
-  // The same banner as the editor's other dialog.
-  auto* title = new QLabel(kTitle, this);
-  title->setObjectName(QStringLiteral("LabelTitle"));
-  title->setAlignment(Qt::AlignCenter);
-  title->setMinimumHeight(34);
-  QFont tf = title->font();
-  tf.setBold(true);
-  tf.setPointSize(11);
-  title->setFont(tf);
-  title->setAutoFillBackground(true);
-  QPalette tp = title->palette();
-  tp.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x68));
-  tp.setColor(QPalette::WindowText, Qt::white);
-  title->setPalette(tp);
+  auto* title = careplot::SmallDialogLook(this, kTitle);
 
   // ---- the base: a date and the day column it falls on ----
   auto* base = box(this);

@@ -50,26 +50,7 @@ QLabel* label(const QString& text, QWidget* parent) {
 TFormUpdateInfoInput::TFormUpdateInfoInput(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("FormUpdateInfoInput"));
-  setWindowTitle(QStringLiteral("Lumera ") + kTitle);
-  setFont(careplot::ProportionalFont());
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(0xF3, 0xF8, 0xFC));
-  setPalette(pal);
-  setAutoFillBackground(true);
-
-  auto* title = new QLabel(kTitle, this);
-  title->setObjectName(QStringLiteral("LabelTitle"));
-  title->setAlignment(Qt::AlignCenter);
-  title->setMinimumHeight(34);
-  QFont tf = title->font();
-  tf.setBold(true);
-  tf.setPointSize(11);
-  title->setFont(tf);
-  title->setAutoFillBackground(true);
-  QPalette tp = title->palette();
-  tp.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x68));
-  tp.setColor(QPalette::WindowText, Qt::white);
-  title->setPalette(tp);
+  auto* title = careplot::SmallDialogLook(this, kTitle);
 
   const QString hint = QStringLiteral("日付を入力/有効にする時はチェックボックスをチェックします");
   auto picker = [&](const char* name) {
