@@ -230,10 +230,7 @@ TFormMainPlankeep::TFormMainPlankeep(const QStringList& Arguments, QWidget* pare
 
 QList<QCheckBox*> TFormMainPlankeep::boxes() const { return {CheckBoxKanjaM, CheckBoxKomokuM, CheckBoxKihonM, CheckBoxHSM}; }
 
-void TFormMainPlankeep::showEvent(QShowEvent* e) {
-  TMasterWindow::showEvent(e);
-  if (shown_) return;
-  shown_ = true;
+void TFormMainPlankeep::FormShow() {
   QString dir;
   TLMCMasterBKUP bk;
   if (bk.GetMasterDir(dir) != 0) dir = QLatin1Char('(') + bk.ErrMsg + QLatin1Char(')');

@@ -51,9 +51,7 @@ class TFormMainPlankeep : public TMasterWindow {
   void BitBtnBackUpClick();
   void BitBtnRestoreClick(QPushButton* Button);
   void BitBtnSelectFileClick();
-
- protected:
-  void showEvent(QShowEvent* e) override;
+  void FormShow() override;
 
  private:
   // The ticked masters' check boxes, in the fixed order of the masters.
@@ -63,7 +61,6 @@ class TFormMainPlankeep : public TMasterWindow {
   // Backs up (or restores) each ticked master, each failure in its own box, then shows the
   // completion box with both lists; with Run false only the box, with empty lists.
   void runTicked(bool Run, bool Backup, const QString& Folder);
-  bool shown_ = false;
 };
 
 }  // namespace lumera::basekeep

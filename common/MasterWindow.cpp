@@ -161,6 +161,7 @@ void TMasterWindow::showEvent(QShowEvent* e) {
   if (centred_) return;
   centred_ = true;
   ui::CenterOnScreen(this);
+  FormShow();
 }
 
 int TMasterWindow::SaveData(QString&) { return 0; }

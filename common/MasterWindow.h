@@ -89,6 +89,8 @@ class TMasterWindow : public QDialog {
   void BitBtnEndClick();
   // True once the window has closed for good (the launcher has been started).
   bool Finished() const { return finished_; }
+  // The work of the window's first showing (loading its data), after it has been centred.
+  virtual void FormShow() {}
 
  protected:
   // Last work before the window closes, whatever closed it; false keeps the window open. The

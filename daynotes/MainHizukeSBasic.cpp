@@ -149,13 +149,6 @@ void TFormHizukeSMainteBasic::buildWindow(bool Ticks, int Rows, int RowHeight) {
   outer->addLayout(body, 1);
 }
 
-void TFormHizukeSMainteBasic::showEvent(QShowEvent* e) {
-  TMasterWindow::showEvent(e);
-  if (shown_) return;
-  shown_ = true;
-  FormShow();
-}
-
 void TFormHizukeSMainteBasic::FormShow() {
   LabelDebug->hide();
   QApplication::setOverrideCursor(Qt::WaitCursor);

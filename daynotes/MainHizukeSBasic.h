@@ -35,7 +35,7 @@ class TFormHizukeSMainteBasic : public TMasterWindow {
 
   QString ErrMsg;
 
-  void FormShow();
+  void FormShow() override;
 
  protected:
   virtual int PrepareData() { return 0; }
@@ -49,13 +49,10 @@ class TFormHizukeSMainteBasic : public TMasterWindow {
   QHBoxLayout* UnderList = nullptr;
   QHBoxLayout* BottomButtons = nullptr;
 
-  void showEvent(QShowEvent* e) override;
-
  private:
   void buildWindow(bool Ticks, int Rows, int RowHeight);
 
   TLMCHizukeS* dm_ = nullptr;
-  bool shown_ = false;
   bool bound_ = false;
 };
 

@@ -202,13 +202,6 @@ void TFormKihonInfoMainte::buildWindow() {
   setFixedSize(829, 350);
 }
 
-void TFormKihonInfoMainte::showEvent(QShowEvent* e) {
-  TMasterWindow::showEvent(e);
-  if (shown_) return;
-  shown_ = true;
-  FormShow();
-}
-
 void TFormKihonInfoMainte::FormShow() {
   if (dm_->LoadMasterToWork() != 0)
     Dialogs::error(this, QStringLiteral("基本情報表示エラー：") + QStringLiteral("\n") + dm_->ErrMsg);

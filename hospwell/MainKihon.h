@@ -32,14 +32,13 @@ class TFormKihonInfoMainte : public TMasterWindow {
   bool BeforeCloseData() override;
   int SaveData(QString& Error) override;
   QString SaveErrorQuestion(const QString& Error) const override;
-  void showEvent(QShowEvent* e) override;
   // Esc: as キャンセル.
   void reject() override;
 
  private:
   enum class CloseMark { None, Save, Cancel };
   void buildWindow();
-  void FormShow();
+  void FormShow() override;
   // The first empty field is named in an error box and gets the focus; false then.
   bool CheckInput();
   bool requireText(QLineEdit* Edit, const QString& Message);
@@ -50,7 +49,6 @@ class TFormKihonInfoMainte : public TMasterWindow {
 
   TLMCKihonInfo* dm_ = nullptr;
   CloseMark closeMark_ = CloseMark::None;
-  bool shown_ = false;
 };
 
 }  // namespace lumera

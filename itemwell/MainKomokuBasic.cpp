@@ -318,13 +318,6 @@ void TFormKomokuBasic::buildWindow(bool Ticks) {
   setFixedSize(994, 727);
 }
 
-void TFormKomokuBasic::showEvent(QShowEvent* e) {
-  TMasterWindow::showEvent(e);
-  if (shown_) return;
-  shown_ = true;
-  FormShow();
-}
-
 void TFormKomokuBasic::FormShow() {
   LabelDebug->hide();
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -51,7 +51,7 @@ class TFormKomokuBasic : public TMasterWindow {
 
   QString ErrMsg;
 
-  void FormShow();
+  void FormShow() override;
   // After the current item moved: the detail grid shows its details.
   void KomokuDataChange();
 
@@ -82,14 +82,12 @@ class TFormKomokuBasic : public TMasterWindow {
   // The window's body under the title band: the panels, then the foot row.
   QVBoxLayout* Body = nullptr;
 
-  void showEvent(QShowEvent* e) override;
 
  private:
   void buildWindow(bool Ticks);
 
   TLMCKomoku* dm_ = nullptr;
   QMetaObject::Connection afterScroll_;
-  bool shown_ = false;
   bool bound_ = false;
 };
 
