@@ -276,6 +276,16 @@ QString translate(sqlite3* db, int rc, const QString& table) {
   }
 }
 
+// SQLite's memory statistics put one process-wide mutex around every allocation; with the
+// plan list reading headers on several threads, the threads spent most of their time queueing
+// on it (the list took longer on two threads than a single plain pass). Nothing here reads the
+// statistics or sets a heap limit. Settings must be made before SQLite initialises, which the
+// first connection does; static initialisation runs before any of them.
+const bool kSqliteConfigured = [] {
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  return true;
+}();
+
 sqlite3* openDb(const QString& path, bool readOnly = false, bool create = false) {
   sqlite3* db = nullptr;
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
