@@ -35,7 +35,9 @@ inline int bitLength(uint32_t v) { return v ? 32 - __builtin_clz(v) : 0; }
 class BitWriter {
  public:
   using Sink = std::function<bool(const uint8_t*, size_t)>;
-  BitWriter(uint64_t limit, Sink sink) : limit_(limit), sink_(std::move(sink)) {}
+  static constexpr size_t kChunk = 256 * 1024;
+  // chunk: kChunk bytes of the caller's.
+  BitWriter(uint64_t limit, Sink sink, uint8_t* chunk) : limit_(limit), sink_(std::move(sink)), buf_(chunk) {}
 
   void put(uint32_t value, int bits) {
     acc_ = (acc_ << bits) | value;
@@ -71,14 +73,13 @@ class BitWriter {
   bool sinkFailed() const { return sinkFailed_; }
 
  private:
-  static constexpr size_t kChunk = 256 * 1024;
   bool drain() {
     if (overflow_) return false;
     if (sent_ + pos_ >= limit_) {
       overflow_ = true;
       return false;
     }
-    if (pos_ > 0 && !sink_(buf_.get(), pos_)) {
+    if (pos_ > 0 && !sink_(buf_, pos_)) {
       sinkFailed_ = overflow_ = true;
       return false;
     }
@@ -89,7 +90,7 @@ class BitWriter {
 
   uint64_t limit_;
   Sink sink_;
-  std::unique_ptr<uint8_t[]> buf_{new uint8_t[kChunk]};
+  uint8_t* buf_;
   size_t pos_ = 0;
   uint64_t sent_ = 0;
   uint64_t acc_ = 0;
@@ -319,14 +320,16 @@ void writeBlock(BitWriter& bw, const Token* tok, size_t count) {
 class Parser {
  public:
   // The whole input in memory.
-  Parser(const uint8_t* in, size_t n) : in_(in), n_(static_cast<uint32_t>(n)) {
+  // head: the hash heads' memory, kept by the caller from one input to the next.
+  Parser(const uint8_t* in, size_t n, std::vector<uint32_t>& head) : in_(in), n_(static_cast<uint32_t>(n)), head_(head) {
     hashBits_ = std::clamp(bitLength(n_) - 1, 10, 15);
     head_.assign(size_t(1) << hashBits_, 0);
     seedCosts();
   }
   // The input pulled through read, at most size bytes, into a window that slides along it:
   // memory stays the same whatever the size.
-  Parser(Lh5Input read, uint64_t size) : read_(std::move(read)), left_(size), buf_(new uint8_t[kWindow]) {
+  Parser(Lh5Input read, uint64_t size, std::vector<uint32_t>& head)
+      : read_(std::move(read)), left_(size), buf_(new uint8_t[kWindow]), head_(head) {
     in_ = buf_.get();
     n_ = 0;
     hashBits_ = std::clamp(bitLength(uint32_t(std::min<uint64_t>(size, 1u << 30))) - 1, 10, 15);
@@ -541,7 +544,7 @@ class Parser {
   bool started_ = false;
   Match cur_;
   int hashBits_;
-  std::vector<uint32_t> head_;          // position + 1 of the newest entry, 0 = empty
+  std::vector<uint32_t>& head_;         // position + 1 of the newest entry, 0 = empty
   uint16_t prev_[1u << kDicBits] = {};  // distance to the previous entry, 0 = end of chain
   uint32_t inserted_ = 0;
   float litCost_[256];
@@ -564,7 +567,7 @@ class BlockPlanner {
   static constexpr size_t kSegmentTokens = 63 * kAtom;
   static_assert(kSegmentTokens <= kBlockSymbols);
 
-  BlockPlanner() {
+  explicit BlockPlanner(std::vector<uint32_t>& prefix) : prefix_(prefix) {
     static const std::vector<float> table = [] {
       std::vector<float> t(kBlockSymbols + 1);
       for (uint32_t f = 1; f < t.size(); ++f) t[f] = float(f * std::log2(double(f)));
@@ -642,17 +645,52 @@ class BlockPlanner {
   }
 
   const float* flog_;
-  std::vector<uint32_t> prefix_;
+  std::vector<uint32_t>& prefix_;
 };
 
 }  // namespace
 
 namespace {
 
-// The block loop shared by both forms; false when the stream is not smaller than limit bytes.
-bool encode(Parser& parser, BitWriter& bw, uint64_t* limit) {
-  BlockPlanner planner;
+// Working memory a thread keeps from one member to the next. A backup packs hundreds of small
+// members; taking these buffers fresh for each cost more in page faults than compressing them.
+struct Workspace {
+  std::unique_ptr<uint8_t[]> chunk{new uint8_t[BitWriter::kChunk]};
+  std::vector<uint32_t> head;
+  std::vector<uint32_t> prefix;
   std::vector<Token> tokens;
+  bool busy = false;
+};
+
+// The calling thread's workspace, or one of its own should a sink ever pack from within a pack.
+class WorkspaceLease {
+ public:
+  WorkspaceLease() {
+    thread_local Workspace mine;
+    if (mine.busy) {
+      own_ = std::make_unique<Workspace>();
+      ws_ = own_.get();
+    } else {
+      ws_ = &mine;
+    }
+    ws_->busy = true;
+  }
+  ~WorkspaceLease() { ws_->busy = false; }
+  WorkspaceLease(const WorkspaceLease&) = delete;
+  WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+  Workspace* operator->() const { return ws_; }
+  Workspace& operator*() const { return *ws_; }
+
+ private:
+  std::unique_ptr<Workspace> own_;
+  Workspace* ws_;
+};
+
+// The block loop shared by both forms; false when the stream is not smaller than limit bytes.
+bool encode(Parser& parser, BitWriter& bw, uint64_t* limit, Workspace& ws) {
+  BlockPlanner planner(ws.prefix);
+  std::vector<Token>& tokens = ws.tokens;
+  tokens.clear();
   tokens.reserve(BlockPlanner::kSegmentTokens);
   while (!parser.done()) {
     parser.next(&tokens, BlockPlanner::kSegmentTokens - tokens.size());
@@ -670,23 +708,25 @@ bool encode(Parser& parser, BitWriter& bw, uint64_t* limit) {
 
 bool packLh5(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
   out->clear();
+  WorkspaceLease ws;
   BitWriter bw(size, [&](const uint8_t* p, size_t n) {
     out->insert(out->end(), p, p + n);
     return true;
-  });
-  auto parser = std::make_unique<Parser>(data, size);
+  }, ws->chunk.get());
+  auto parser = std::make_unique<Parser>(data, size, ws->head);
   uint64_t limit = size;
-  if (!encode(*parser, bw, &limit)) return false;
+  if (!encode(*parser, bw, &limit, *ws)) return false;
   const uint64_t packed = bw.finish();
   if (bw.overflow() || packed >= size) return false;
   return true;
 }
 
 Lh5StreamResult packLh5Stream(uint64_t size, Lh5Input read, Lh5Output write, Lh5StreamInfo* info) {
-  BitWriter bw(size, std::move(write));
-  auto parser = std::make_unique<Parser>(std::move(read), size);
+  WorkspaceLease ws;
+  BitWriter bw(size, std::move(write), ws->chunk.get());
+  auto parser = std::make_unique<Parser>(std::move(read), size, ws->head);
   uint64_t limit = size;
-  const bool smaller = encode(*parser, bw, &limit);
+  const bool smaller = encode(*parser, bw, &limit, *ws);
   const uint64_t packed = smaller ? bw.finish() : 0;
   info->consumed = parser->consumed();
   info->crc = parser->crc();

@@ -53,7 +53,10 @@ PackedMember packBytes(QByteArray raw, qint64 mtime, const QByteArray& nameBytes
   const size_t size = size_t(m.raw.size());
   const uint16_t crc = crc16(0, data, size);
   m.stored = size == 0 || !packLh5(data, size, &m.packed);
-  if (m.stored) m.packed.clear();
+  if (m.stored)
+    m.packed.clear();
+  else
+    m.raw.clear();  // only the packed stream is written
   const auto dataSize = static_cast<uint32_t>(m.stored ? size : m.packed.size());
   m.header = makeLevel2Header(m.stored ? "-lh0-" : "-lh5-", dataSize, static_cast<uint32_t>(size),
                               static_cast<uint32_t>(std::clamp<qint64>(mtime, 0, 0xFFFFFFFFll)), crc, nameBytes);
@@ -90,6 +93,12 @@ struct PackedGroup {
   int error = kLhaOk;
   QString detail;
   std::vector<PackedMember> members;
+  // Memory the group holds until it is written.
+  size_t bytes() const {
+    size_t n = 0;
+    for (const PackedMember& m : members) n += size_t(m.raw.size()) + m.packed.size();
+    return n;
+  }
 };
 
 // Reads and compresses members on worker threads, a few ahead of the writer, and hands them
@@ -101,7 +110,9 @@ class MemberPipeline {
   MemberPipeline(qsizetype count, Work work) : count_(count), work_(std::move(work)) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const qsizetype workers = std::min<qsizetype>(std::min(cores, 8u), count);
-    // Keeps memory bounded: at most this many members wait, read and packed, for the writer.
+    // Keeps memory bounded: a worker starts a member only while few wait for the writer or
+    // those waiting hold little. A count alone stalled the other workers behind one large
+    // member (a font among hundreds of small texts) until it was done.
     ahead_ = 2 * workers;
     results_.resize(size_t(count));
     for (qsizetype w = 0; w < workers; ++w) threads_.emplace_back([this] { loop(); });
@@ -122,6 +133,7 @@ class MemberPipeline {
     done_.wait(lock, [&] { return results_[size_t(i)].has_value(); });
     PackedGroup m = std::move(*results_[size_t(i)]);
     results_[size_t(i)].reset();
+    waiting_ -= m.bytes();
     taken_ = i + 1;
     lock.unlock();
     wake_.notify_all();
@@ -134,13 +146,16 @@ class MemberPipeline {
       qsizetype i;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < taken_ + ahead_; });
+        wake_.wait(lock, [&] {
+          return stop_ || next_ >= count_ || next_ < taken_ + ahead_ || waiting_ < kWaitingBytes;
+        });
         if (stop_ || next_ >= count_) return;
         i = next_++;
       }
       PackedGroup m = work_(i);
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        waiting_ += m.bytes();
         results_[size_t(i)] = std::move(m);
       }
       done_.notify_all();
@@ -149,7 +164,9 @@ class MemberPipeline {
 
   const qsizetype count_;
   Work work_;
+  static constexpr size_t kWaitingBytes = 32u << 20;
   qsizetype ahead_ = 1;
+  size_t waiting_ = 0;  // bytes held by packed groups the writer has not taken yet
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
