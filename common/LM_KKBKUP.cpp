@@ -1,7 +1,9 @@
 #include "common/LM_KKBKUP.h"
 
+#include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/CommonFunc.h"
@@ -13,6 +15,10 @@
 namespace lumera {
 
 namespace {
+
+// Plans copied before their copies are made durable and put in place together: one sync for
+// all of them instead of several for each. Each holds eight table locks until then.
+constexpr int kPlansPerBatch = 32;
 
 QStringList splitIDs(const QString& TableIDs) {
   QStringList ids;
@@ -61,12 +67,30 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
     return -1;
   }
   const QStringList ids = splitIDs(TableIDs);
+  db::ReplaceBatch batch(bkup, org);
+  QStringList staged;
+  // Puts the plans copied so far in place; false (with the message) when that fails.
+  auto commit = [&]() {
+    try {
+      batch.commit();
+      staged.clear();
+      return true;
+    } catch (const db::Error& e) {
+      ErrMsg = QStringLiteral("パスID ") + staged.join(QLatin1Char(',')) + QStringLiteral(" でエラー発生") +
+               QStringLiteral("\n\n(") + e.message() + QLatin1Char(')');
+      return false;
+    }
+  };
   for (int i = 0; i < ids.size(); ++i) {
     const QString& id = ids[i];
+    const QStringList tables = PlanTableNames(id);
+    if (batch.holds(tables) && !commit()) return -1;
     try {
-      const QStringList tables = PlanTableNames(id);
-      bkup.replaceTogether(tables, org, tables);
+      batch.stage(tables, tables);
+      staged << id;
     } catch (const db::Error& e) {
+      // The plans before it are copied whole and stay.
+      if (!commit()) return -1;
       ErrMsg = QStringLiteral("パスID ") + id + QStringLiteral(" でエラー発生") + QStringLiteral("\n\n(") +
                e.message() + QLatin1Char(')');
       // A plan is useful in the backup only with all four of its tables.
@@ -77,9 +101,15 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
         ErrMsg = failure;
       return -1;
     }
-    if (!tell(i + 1, ids.size())) return -1;
+    if (batch.staged() >= kPlansPerBatch && !commit()) return -1;
+    if (!tell(i + 1, ids.size())) {
+      const QString stopped = ErrMsg;
+      if (!commit()) return -1;
+      ErrMsg = stopped;
+      return -1;
+    }
   }
-  return 0;
+  return commit() ? 0 : -1;
 }
 
 int TLMCKKBKUP::DeleteBackupPlan(const QString& TableID) {
@@ -109,17 +139,25 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
     org.recover();
     std::unique_ptr<TLMKK> kk;
     if (asNew) kk = std::make_unique<TLMKK>();
+    // All four tables or none of a plan, each batch of plans put in place together: a killed
+    // restore leaves every live plan as it was or wholly restored.
+    db::ReplaceBatch batch(org, bkup);
+    // Serials handed out to plans not yet in place, by patient.
+    QHash<QString, int> given;
     const QStringList ids = splitIDs(TableIDs);
     for (int i = 0; i < ids.size(); ++i) {
       const QString& id = ids[i];
       QString target = id;
       if (asNew) {
         const QString kanjaCD = KanjaCDFromTableID(id);
-        const int n = kk->GetMaxTableNo(kanjaCD);
+        int n = kk->GetMaxTableNo(kanjaCD);
         if (n <= 0) {
+          batch.commit();
           ErrMsg = QStringLiteral("新規テーブル連番取得エラー:") + kanjaCD;
           return -1;
         }
+        n = std::max(n, given.value(kanjaCD));
+        given[kanjaCD] = n + 1;
         target = MakeTableID(kanjaCD, QString::number(n + 1));
       }
       const QStringList from = PlanTableNames(id);
@@ -127,12 +165,27 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
       // A plan missing one of its tables in the backup would leave the live plan half replaced
       // (or a new plan that cannot be opened): refuse it before anything is copied.
       for (const QString& t : from)
-        if (!bkup.exists(t))
+        if (!bkup.exists(t)) {
+          batch.commit();
           throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
-      // All four or none: a killed restore leaves the live plan as it was or wholly restored.
-      org.replaceTogether(to, bkup, from);
-      if (!tell(i + 1, ids.size())) return -1;
+        }
+      if (batch.holds(to)) batch.commit();
+      try {
+        batch.stage(to, from);
+      } catch (const db::Error&) {
+        // The plans before it are restored whole.
+        batch.commit();
+        throw;
+      }
+      if (batch.staged() >= kPlansPerBatch) batch.commit();
+      if (!tell(i + 1, ids.size())) {
+        const QString stopped = ErrMsg;
+        batch.commit();
+        ErrMsg = stopped;
+        return -1;
+      }
     }
+    batch.commit();
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();

@@ -465,11 +465,13 @@ void buildCopy(FileDb& f, const QString& srcPath, const QString& srcLabel, const
   const int rc = sqlite3_step(st);
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) throw Error(translate(f.handle(), rc, srcLabel));
+  // One read transaction over the source for its structure and rows: each statement on its own
+  // took and gave back the file's locks again.
+  f.exec(QStringLiteral("BEGIN"));
   TableDef def = readStructure(f, QStringLiteral("src"));
   const QString srcTable = def.name;
   const QList<Index> indexes = def.indexes;
   def.indexes.clear();
-  f.exec(QStringLiteral("BEGIN"));
   for (const QString& s : createStatements(def, destName)) f.exec(s, destName);
   if (guard)
     for (const QString& s : guardStatements(def.fields, QStringLiteral("main"), destName, QStringLiteral("guard")))
@@ -702,58 +704,128 @@ void Location::replace(const QString& dest, const Location& srcLocation, const Q
 
 void Location::replaceTogether(const QStringList& dests, const Location& srcLocation, const QStringList& srcs,
                                int waitMs) const {
+  ReplaceBatch batch(*this, srcLocation, waitMs);
+  batch.stage(dests, srcs);
+  batch.commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ReplaceBatch
+
+struct ReplaceBatch::Group {
+  QStringList tmps, finals;
+  QList<bool> needSync;  // work tables are not worth a sync
+  QList<std::shared_ptr<TableLock>> locks;
+};
+
+ReplaceBatch::ReplaceBatch(const Location& dest, const Location& src, int waitMs)
+    : dest_(dest), src_(src), waitMs_(waitMs) {}
+
+ReplaceBatch::~ReplaceBatch() {
+  for (const Group& g : groups_)
+    for (const QString& t : g.tmps) removeFileAndJournal(t);
+}
+
+int ReplaceBatch::staged() const { return int(groups_.size()); }
+
+bool ReplaceBatch::holds(const QStringList& dests) const {
+  for (const Group& g : groups_)
+    for (const QString& f : g.finals)
+      for (const QString& d : dests)
+        if (QFileInfo(f).completeBaseName().compare(BaseName(d), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+void ReplaceBatch::stage(const QStringList& dests, const QStringList& srcs) {
   if (dests.size() != srcs.size() || dests.isEmpty())
     throw Error(QStringLiteral("置き換えるテーブルの指定が正しくありません"));
+  const QString dir = dest_.dir();
+  Group g;
   // Locks in the order given, as readers of the group take them, so that two programs never
   // wait for each other.
-  QList<std::shared_ptr<TableLock>> locks;
-  for (const QString& d : dests) locks << TableLock::exclusive(dir_, d, waitMs);
-  for (const QString& s : srcs) locks << TableLock::shared(srcLocation.dir(), s, waitMs);
-
-  QStringList tmps, finals;
-  bool intentWritten = false;
+  for (const QString& d : dests) g.locks << TableLock::exclusive(dir, d, waitMs_);
+  for (const QString& s : srcs) g.locks << TableLock::shared(src_.dir(), s, waitMs_);
   try {
     for (int i = 0; i < dests.size(); ++i) {
-      const QString srcPath = srcLocation.filePath(srcs[i]);
-      if (srcPath.isEmpty()) missing(srcLocation.dir(), srcs[i]);
-      QString destPath = filePath(dests[i]);
+      const QString srcPath = src_.filePath(srcs[i]);
+      if (srcPath.isEmpty()) missing(src_.dir(), srcs[i]);
+      QString destPath = dest_.filePath(dests[i]);
       const QString destName = destPath.isEmpty() ? BaseName(dests[i]) : QFileInfo(destPath).completeBaseName();
-      if (destPath.isEmpty()) destPath = newFilePath(dests[i]);
-      const QString tmp = tempPathIn(dir_, destName);
-      tmps << tmp;
-      finals << destPath;
+      if (destPath.isEmpty()) destPath = dest_.newFilePath(dests[i]);
+      const QString tmp = tempPathIn(dir, destName);
+      g.tmps << tmp;
+      g.finals << destPath;
       {
         FileDb f(tmp, false, true);
-        buildCopy(f, srcPath, srcs[i], destName, srcLocation.dir() != dir_);
+        buildCopy(f, srcPath, srcs[i], destName, src_.dir() != dir);
       }
-      if (!isWorkTable(destName)) syncFile(tmp);
+      g.needSync << !isWorkTable(destName);
     }
+  } catch (...) {
+    for (const QString& t : g.tmps) removeFileAndJournal(t);
+    throw;
+  }
+  groups_.push_back(std::move(g));
+}
+
+void ReplaceBatch::commit() {
+  if (groups_.empty()) return;
+  const QString dir = dest_.dir();
+  bool intentWritten = false;
+  QString stem;
+  try {
+    // The copies reach the disk before the record that makes them win. One group syncs its own
+    // files; many are flushed with their file system in one go, which costs about what a single
+    // file's sync does.
+    bool pending = false;
+    for (const Group& g : groups_) pending = pending || g.needSync.contains(true);
+    if (pending && groups_.size() == 1) {
+      const Group& g = groups_.front();
+      for (int i = 0; i < g.tmps.size(); ++i)
+        if (g.needSync[i]) syncFile(g.tmps[i]);
+    } else if (pending) {
+      const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0 || ::syncfs(fd) != 0) {
+        const QString why = QString::fromLocal8Bit(strerror(errno));
+        if (fd >= 0) ::close(fd);
+        throw Error(QStringLiteral("ファイルをディスクに書き込めません: %1 (%2)").arg(dir, why));
+      }
+      ::close(fd);
+    }
+    // The renames run group by group, each in reverse order, so that a plan's header appears
+    // after the rest of it.
     QByteArray record;
-    for (int i = int(dests.size()) - 1; i >= 0; --i)
-      record += QFileInfo(tmps[i]).fileName().toUtf8() + '\t' + QFileInfo(finals[i]).fileName().toUtf8() + '\n';
-    const QString stem = QStringLiteral("%1/.intent-%2-%3")
-                             .arg(dir_)
-                             .arg(::getpid())
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    for (const Group& g : groups_)
+      for (int i = int(g.tmps.size()) - 1; i >= 0; --i)
+        record += QFileInfo(g.tmps[i]).fileName().toUtf8() + '\t' + QFileInfo(g.finals[i]).fileName().toUtf8() + '\n';
+    stem = QStringLiteral("%1/.intent-%2-%3")
+               .arg(dir)
+               .arg(::getpid())
+               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     writeFileDurably(stem + QStringLiteral(".part"), record);
     if (!renameFile(stem + QStringLiteral(".part"), stem + QStringLiteral(".txt"))) {
       QFile::remove(stem + QStringLiteral(".part"));
       throw Error(QStringLiteral("テーブルを置き換えられません: %1").arg(QString::fromLocal8Bit(strerror(errno))));
     }
-    syncDir(dir_);
+    syncDir(dir);
     intentWritten = true;
     // From here on the new tables win: a failure leaves the record for recover() to finish.
-    for (int i = int(dests.size()) - 1; i >= 0; --i)
-      if (!renameFile(tmps[i], finals[i]))
-        throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2")
-                        .arg(QFileInfo(finals[i]).completeBaseName(), QString::fromLocal8Bit(strerror(errno))));
-    syncDir(dir_);
+    for (const Group& g : groups_)
+      for (int i = int(g.tmps.size()) - 1; i >= 0; --i)
+        if (!renameFile(g.tmps[i], g.finals[i]))
+          throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2")
+                          .arg(QFileInfo(g.finals[i]).completeBaseName(), QString::fromLocal8Bit(strerror(errno))));
+    syncDir(dir);
     QFile::remove(stem + QStringLiteral(".txt"));
   } catch (...) {
+    // Before the record the copies are only private files; after it they belong to recover().
     if (!intentWritten)
-      for (const QString& t : tmps) removeFileAndJournal(t);
+      for (const Group& g : groups_)
+        for (const QString& t : g.tmps) removeFileAndJournal(t);
+    groups_.clear();
     throw;
   }
+  groups_.clear();
 }
 
 QStringList Location::recover() const {

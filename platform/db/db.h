@@ -98,6 +98,8 @@ class OpenTable {
   std::shared_ptr<TableLock> lock_;
 };
 
+class ReplaceBatch;
+
 class Location {
  public:
   Location() = default;
@@ -181,8 +183,37 @@ class Location {
   QList<std::optional<QVariantList>> firstRows(const QStringList& tables, const QStringList& columns) const;
 
  private:
+  friend class ReplaceBatch;
   QString newFilePath(const QString& table) const;
   QString dir_;
+};
+
+// Many grouped replacements (a plan's four tables each) made visible with one intent record and
+// a few syncs for all of them, where replaceTogether pays several syncs for every group. stage()
+// copies a group into private files, holding its tables' locks; commit() puts every staged group
+// in place. A crash leaves each group wholly old or wholly new (recover() finishes the groups of
+// an interrupted commit together); a batch destroyed before commit() changes nothing.
+class ReplaceBatch {
+ public:
+  ReplaceBatch(const Location& dest, const Location& src, int waitMs = 2000);
+  ~ReplaceBatch();
+  ReplaceBatch(const ReplaceBatch&) = delete;
+  ReplaceBatch& operator=(const ReplaceBatch&) = delete;
+
+  // Copies srcs[i] of the source into private files for dests[i]; throws (leaving the groups
+  // staged before as they are) when a table is missing, busy or unreadable.
+  void stage(const QStringList& dests, const QStringList& srcs);
+  // Groups staged and not yet committed.
+  int staged() const;
+  // Whether one of dests is staged already (a second stage of it must wait for a commit).
+  bool holds(const QStringList& dests) const;
+  void commit();
+
+ private:
+  struct Group;
+  Location dest_, src_;
+  int waitMs_;
+  std::vector<Group> groups_;
 };
 
 class Connection;

@@ -166,6 +166,13 @@ TEST_F(PlanBackup, RestoreAsNewTakesTheNextSerialOfThePatient) {
   for (const QString& t : {QStringLiteral("H"), QStringLiteral("D"), QStringLiteral("R"), QStringLiteral("C")})
     EXPECT_EQ(allRows(kango(), "D_0001001_4_" + t), allRows(folder_.path(), "D_0001001_1_" + t)) << test::str(t);
 
+  // Two plans of one patient restored as new in one go get a serial each.
+  ASSERT_EQ(bk_.BackupPlanTables("0001001_2,0001001_3", folder_.path()), 0) << test::str(bk_.ErrMsg);
+  ASSERT_EQ(bk_.RestorePlanTablesAsNew("0001001_2,0001001_3", folder_.path()), 0) << test::str(bk_.ErrMsg);
+  expected += planTableNames("0001001_5") + planTableNames("0001001_6");
+  expected.sort();
+  EXPECT_EQ(sortedTables(kango()), expected);
+
   // A patient without a live plan has no serial to count from.
   ASSERT_EQ(bk_.BackupPlanTables("0001002_1", folder_.path()), 0);
   db::Location(kango()).remove(QStringList{MakeTableNameH("0001002_1"), MakeTableNameD("0001002_1"),

@@ -342,6 +342,22 @@ LUMERA_CHILD_MODE("group-loop", [](const QStringList& a) {
   return 0;
 });
 
+// Three plans' pairs of tables replaced in one batch, over and over.
+LUMERA_CHILD_MODE("batch-loop", [](const QStringList& a) {
+  Location loc(a[0]);
+  fputs("ready\n", stdout);
+  fflush(stdout);
+  for (int i = 0;; ++i) {
+    ReplaceBatch batch(loc, loc);
+    for (int g = 1; g <= 3; ++g) {
+      const QString s = (i + g) % 2 ? "T_a" : "T_b";
+      batch.stage({QString("D_%1_H").arg(g), QString("D_%1_R").arg(g)}, {s, s});
+    }
+    batch.commit();
+  }
+  return 0;
+});
+
 TEST(Engine, AGroupOfTablesChangesTogetherEvenWhenItsWriterIsKilled) {
   Folder f;
   const TableDef def{"T_a", {{"v", Kind::Text, 10}, {"n", Kind::Integer}}, {}};
@@ -349,27 +365,73 @@ TEST(Engine, AGroupOfTablesChangesTogetherEvenWhenItsWriterIsKilled) {
   f.loc.create(TableDef{"T_b", def.fields, {}});
   fillGeneration(f.loc, "T_a", "a", 3000);
   fillGeneration(f.loc, "T_b", "b", 3001);
-  f.loc.replaceTogether({"D_1_H", "D_1_R"}, f.loc, {"T_a", "T_a"});
+  for (int g = 1; g <= 3; ++g)
+    f.loc.replaceTogether({QString("D_%1_H").arg(g), QString("D_%1_R").arg(g)}, f.loc, {"T_a", "T_a"});
   const quint32 seed = QRandomGenerator::global()->generate();
   QRandomGenerator rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::printf("kill moments from seed %u\n", seed);
-  for (int round = 0; round < 8; ++round) {
-    auto child = test::startChild("group-loop", {f.tmp.path()});
-    ASSERT_TRUE(child->waitForReadyRead(10000));
-    QThread::msleep(20 + rng.bounded(300));
-    ::kill(child->processId(), SIGKILL);
-    child->waitForFinished();
-    f.loc.recover();
-    f.loc.removeStaleTempFiles();
-    Connection c(f.loc);
-    const QString h = c.query("SELECT min(v) || count(*) FROM D_1_H").value(0, 0).toString();
-    const QString r = c.query("SELECT min(v) || count(*) FROM D_1_R").value(0, 0).toString();
-    EXPECT_TRUE(h == "a3000" || h == "b3001") << h.toStdString();
-    EXPECT_EQ(h, r) << "round " << round;
-  }
+  // One group at a time, and several groups made durable and put in place together.
+  for (const char* mode : {"group-loop", "batch-loop"})
+    for (int round = 0; round < 8; ++round) {
+      auto child = test::startChild(mode, {f.tmp.path()});
+      ASSERT_TRUE(child->waitForReadyRead(10000));
+      QThread::msleep(20 + rng.bounded(300));
+      ::kill(child->processId(), SIGKILL);
+      child->waitForFinished();
+      f.loc.recover();
+      f.loc.removeStaleTempFiles();
+      Connection c(f.loc);
+      for (int g = 1; g <= 3; ++g) {
+        const QString h = c.query(QString("SELECT min(v) || count(*) FROM D_%1_H").arg(g)).value(0, 0).toString();
+        const QString r = c.query(QString("SELECT min(v) || count(*) FROM D_%1_R").arg(g)).value(0, 0).toString();
+        EXPECT_TRUE(h == "a3000" || h == "b3001") << h.toStdString();
+        EXPECT_EQ(h, r) << mode << " round " << round << " group " << g;
+      }
+    }
   // Nothing of the killed writers is left in the folder.
   EXPECT_EQ(QDir(f.tmp.path()).entryList({".tmp-*", ".intent-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(Engine, ABatchChangesNothingUntilItsCommitAndKeepsWhatWasStagedBeforeAFailure) {
+  Folder f;
+  const TableDef def{"T_a", {{"v", Kind::Text, 10}, {"n", Kind::Integer}}, {}};
+  f.loc.create(def);
+  f.loc.create(TableDef{"T_b", def.fields, {}});
+  fillGeneration(f.loc, "T_a", "a", 2);
+  fillGeneration(f.loc, "T_b", "b", 3);
+  f.loc.replaceTogether({"D_1_H", "D_1_R"}, f.loc, {"T_a", "T_a"});
+  const auto generation = [&](const QString& t) {
+    Connection c(f.loc);
+    return c.query("SELECT min(v) || count(*) FROM " + t).value(0, 0).toString();
+  };
+  const auto leftovers = [&] {
+    return QDir(f.tmp.path()).entryList({".tmp-*", ".intent-*"}, QDir::Files | QDir::Hidden);
+  };
+  {
+    ReplaceBatch dropped(f.loc, f.loc);
+    dropped.stage({"D_1_H", "D_1_R"}, {"T_b", "T_b"});
+    dropped.stage({"D_2_H", "D_2_R"}, {"T_b", "T_b"});
+    EXPECT_EQ(dropped.staged(), 2);
+    // Staged tables are the writer's: nobody else may take them meanwhile.
+    EXPECT_THROW(f.loc.open("D_1_H"), Error);
+  }
+  EXPECT_EQ(generation("D_1_H"), "a2");
+  EXPECT_FALSE(f.loc.exists("D_2_H"));
+  EXPECT_EQ(leftovers(), QStringList());
+
+  ReplaceBatch batch(f.loc, f.loc);
+  batch.stage({"D_1_H", "D_1_R"}, {"T_b", "T_b"});
+  EXPECT_TRUE(batch.holds({"d_1_r"}));
+  EXPECT_FALSE(batch.holds({"D_2_R"}));
+  EXPECT_THROW(batch.stage({"D_2_H", "D_2_R"}, {"T_b", "T_missing"}), Error);
+  EXPECT_EQ(batch.staged(), 1);
+  batch.commit();
+  EXPECT_EQ(batch.staged(), 0);
+  EXPECT_EQ(generation("D_1_H"), "b3");
+  EXPECT_EQ(generation("D_1_R"), "b3");
+  EXPECT_FALSE(f.loc.exists("D_2_H"));
+  EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST(Engine, RecoverFinishesTheRenamesADeadWriterRecordedAndLeavesALiveOnesAlone) {
