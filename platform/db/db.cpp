@@ -736,6 +736,36 @@ bool ReplaceBatch::holds(const QStringList& dests) const {
   return false;
 }
 
+QString ReplaceBatch::existing(const QString& dest) {
+  checkName(dest);
+  const QString exact = dest_.dir() + QLatin1Char('/') + BaseName(dest) + QStringLiteral(".db");
+  if (QFileInfo(exact).isFile()) return exact;
+  // Another spelling of the name: a backup into a folder filling up with thousands of new
+  // tables would otherwise read the whole folder again for each of them. The tables of the
+  // batch are locked, so their files do not come or go meanwhile.
+  if (!listed_) {
+    listing_.clear();
+    DIR* d = ::opendir(QFile::encodeName(dest_.dir()).constData());
+    while (dirent* e = d ? ::readdir(d) : nullptr) {
+      if (e->d_name[0] == '.') continue;
+      const QString name = QFile::decodeName(e->d_name);
+      const QString key = name.toLower();
+      // Of several spellings the first in name order wins, as everywhere.
+      auto it = listing_.find(key);
+      if (it == listing_.end())
+        listing_.insert(key, name);
+      else if (name < *it)
+        *it = name;
+    }
+    if (d) ::closedir(d);
+    listed_ = true;
+  }
+  const QString name = listing_.value((BaseName(dest) + QStringLiteral(".db")).toLower());
+  if (name.isEmpty()) return {};
+  const QString path = dest_.dir() + QLatin1Char('/') + name;
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
 void ReplaceBatch::stage(const QStringList& dests, const QStringList& srcs) {
   if (dests.size() != srcs.size() || dests.isEmpty())
     throw Error(QStringLiteral("置き換えるテーブルの指定が正しくありません"));
@@ -749,7 +779,7 @@ void ReplaceBatch::stage(const QStringList& dests, const QStringList& srcs) {
     for (int i = 0; i < dests.size(); ++i) {
       const QString srcPath = src_.filePath(srcs[i]);
       if (srcPath.isEmpty()) missing(src_.dir(), srcs[i]);
-      QString destPath = dest_.filePath(dests[i]);
+      QString destPath = existing(dests[i]);
       const QString destName = destPath.isEmpty() ? BaseName(dests[i]) : QFileInfo(destPath).completeBaseName();
       if (destPath.isEmpty()) destPath = dest_.newFilePath(dests[i]);
       const QString tmp = tempPathIn(dir, destName);
@@ -817,7 +847,9 @@ void ReplaceBatch::commit() {
                           .arg(QFileInfo(g.finals[i]).completeBaseName(), QString::fromLocal8Bit(strerror(errno))));
     syncDir(dir);
     QFile::remove(stem + QStringLiteral(".txt"));
+    listed_ = false;
   } catch (...) {
+    listed_ = false;
     // Before the record the copies are only private files; after it they belong to recover().
     if (!intentWritten)
       for (const Group& g : groups_)

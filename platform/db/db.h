@@ -11,6 +11,7 @@
 // Every failure is thrown as db::Error with a Japanese text a nurse or an administrator can act
 // on; the data modules catch it at their boundary and keep it as their ErrMsg.
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -211,9 +212,15 @@ class ReplaceBatch {
 
  private:
   struct Group;
+  // The destination's table file for dest, or an empty text.
+  QString existing(const QString& dest);
+
   Location dest_, src_;
   int waitMs_;
   std::vector<Group> groups_;
+  // The destination folder's file names by their lower-case form, read once per batch.
+  QHash<QString, QString> listing_;
+  bool listed_ = false;
 };
 
 class Connection;
