@@ -161,4 +161,11 @@ db::Location AliasLocation(const QString& AliasName) {
   return db::Location(path);
 }
 
+db::Location BoundAliasLocation(const QString& AliasName, const QString& Dir) {
+  // SetAliasPath drops the alias of a folder that does not exist.
+  if (Dir.isEmpty() || !QFileInfo(Dir).isDir())
+    throw db::Error(QStringLiteral("エイリアス %1 が登録されていません（%2）").arg(AliasName, AliasFilePath()));
+  return db::Location(Dir);
+}
+
 }  // namespace lumera

@@ -27,5 +27,10 @@ int ReadAliases(QMap<QString, QString>& Aliases, QString& ErrMsg);
 
 // The table location an alias points at; throws db::Error with the alias's failure text.
 db::Location AliasLocation(const QString& AliasName);
+// The folder a caller has just bound to AliasName with SetAliasPath, to work in. Taken from the
+// caller, not read back from the alias file: another program (the command line tool, a second
+// window) may bind the same alias to its own folder in between, and a backup would land there.
+// Fails as AliasLocation does for a folder that could not be bound.
+db::Location BoundAliasLocation(const QString& AliasName, const QString& Dir);
 
 }  // namespace lumera

@@ -3,6 +3,7 @@
 #include "common/LM_KKBKUP.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -88,17 +89,21 @@ void TLMKKList::openSelect() {
 }
 
 int TLMKKList::MakeList(const QString& AliasName) {
+  // None when the alias does not exist.
+  QString path, err;
+  if (GetAliasPath(AliasName, path, err) != 0) path.clear();
+  return makeList(path);
+}
+
+int TLMKKList::makeList(const QString& Folder) {
   try {
-    // 1. The names of the location's tables; none when the alias does not exist.
+    // 1. The names of the location's tables.
     QStringList names;
     db::Location source;
-    {
-      QString path, err;
-      if (GetAliasPath(AliasName, path, err) == 0 && !path.isEmpty()) {
-        source = db::Location(path);
-        // Every table of the folder (the empty prefix), read in one pass over the folder.
-        names = source.tablesWithPrefix(QString());
-      }
+    if (!Folder.isEmpty()) {
+      source = db::Location(Folder);
+      // Every table of the folder (the empty prefix), read in one pass over the folder.
+      names = source.tablesWithPrefix(QString());
     }
     // 2. Sorted, ignoring case.
     std::sort(names.begin(), names.end(),
@@ -186,7 +191,8 @@ int TLMKKList::MakeListBKUP(const QString& Folder) {
     ErrMsg = err;
     return -1;
   }
-  return MakeList(ConstDef::kAliasKangoBkup);
+  // The folder itself, not the alias read back: another program may point it elsewhere.
+  return makeList(QFileInfo(Folder).isDir() ? Folder : QString());
 }
 
 int TLMKKList::SearchList(const QString& FieldName, const QString& Key) {

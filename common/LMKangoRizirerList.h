@@ -88,6 +88,8 @@ class TLMKKList {
  private:
   db::Connection& kango();
   void openSelect();
+  // The list of the plans in folder (none when the folder does not exist).
+  int makeList(const QString& Folder);
 
   std::unique_ptr<db::Connection> kango_;
   std::vector<db::OpenTable> held_;

@@ -52,6 +52,7 @@ int TLMCKKBKUP::setBackupAlias(const QString& Folder) {
     ErrMsg = QStringLiteral("AddAliasForBKUP/") + err;
     return -1;
   }
+  bkupDir_ = Folder;
   return 0;
 }
 
@@ -61,7 +62,7 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
   db::Location org, bkup;
   try {
     org = AliasLocation(ConstDef::kAliasKango);
-    bkup = AliasLocation(ConstDef::kAliasBkup);
+    bkup = BoundAliasLocation(ConstDef::kAliasBkup, bkupDir_);
   } catch (const db::Error& e) {
     ErrMsg = e.message();
     return -1;
@@ -114,7 +115,9 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
 
 int TLMCKKBKUP::DeleteBackupPlan(const QString& TableID) {
   try {
-    AliasLocation(ConstDef::kAliasBkup).remove(PlanTableNames(TableID));
+    const db::Location bkup = bkupDir_.isEmpty() ? AliasLocation(ConstDef::kAliasBkup)
+                                                 : BoundAliasLocation(ConstDef::kAliasBkup, bkupDir_);
+    bkup.remove(PlanTableNames(TableID));
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -135,7 +138,7 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
   if (setBackupAlias(Folder) != 0) return -1;
   try {
     const db::Location org = AliasLocation(ConstDef::kAliasKango);
-    const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    const db::Location bkup = BoundAliasLocation(ConstDef::kAliasBkup, bkupDir_);
     org.recover();
     std::unique_ptr<TLMKK> kk;
     if (asNew) kk = std::make_unique<TLMKK>();

@@ -28,7 +28,8 @@ class TLMCKKBKUP {
   int RestorePlanTables(const QString& TableIDs, const QString& Folder);
   // The same, each plan under the next free serial of its patient.
   int RestorePlanTablesAsNew(const QString& TableIDs, const QString& Folder);
-  // Deletes the plan's tables from the backup folder (alias LUMERA_BKUP) where they exist.
+  // Deletes the plan's tables from the backup folder (the one this object last worked in, else
+  // alias LUMERA_BKUP) where they exist.
   int DeleteBackupPlan(const QString& TableID);
 
   QString ErrMsg;
@@ -38,6 +39,8 @@ class TLMCKKBKUP {
  private:
   bool tell(int Done, int Total);
   int setBackupAlias(const QString& Folder);
+  // The backup folder as the last setBackupAlias bound it (empty before).
+  QString bkupDir_;
   int restore(const QString& TableIDs, const QString& Folder, bool asNew);
 };
 

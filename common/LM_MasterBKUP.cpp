@@ -88,7 +88,7 @@ int TLMCMasterBKUP::BackupTable(const QString& MasterTable, const QString& Folde
   if (SetBackupAlias(Folder) != 0) return -1;
   try {
     const db::Location org = AliasLocation(ConstDef::kAliasLumera);
-    const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    const db::Location bkup = BoundAliasLocation(ConstDef::kAliasBkup, Folder);
     if (!RowSource) {
       // The whole master: structure, indexes and rows arrive together or not at all.
       bkup.replace(MasterTable, org, MasterTable);
@@ -125,7 +125,7 @@ int TLMCMasterBKUP::RestoreTable(const QString& MasterTable, const QString& Back
   if (SetBackupAlias(Folder) != 0) return -1;
   try {
     const db::Location org = AliasLocation(ConstDef::kAliasLumera);
-    const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    const db::Location bkup = BoundAliasLocation(ConstDef::kAliasBkup, Folder);
     // The copy brings the backup's fields, rows and indexes; the master stays as it was until
     // the complete copy takes its place.
     org.replace(MasterTable, bkup, BackupTable);
@@ -145,7 +145,7 @@ int TLMCMasterBKUP::RestoreKomoku(const QString& Folder) {
   if (SetBackupAlias(Folder) != 0) return -1;
   try {
     const db::Location org = AliasLocation(ConstDef::kAliasLumera);
-    const db::Location bkup = AliasLocation(ConstDef::kAliasBkup);
+    const db::Location bkup = BoundAliasLocation(ConstDef::kAliasBkup, Folder);
     // Details belong to their items: the two tables change together or not at all, and a
     // backup holding only one of them leaves both masters as they were.
     for (const QString& t : {kKomoku, kShosai})

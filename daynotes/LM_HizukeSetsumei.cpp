@@ -90,16 +90,16 @@ int TLMCHizukeS::LoadBackupToWork(const QString& Folder) {
     ErrMsg = err;
     return -1;
   }
-  return loadWork(&ConstDef::kAliasBkup);
+  return loadWork(&Folder);
 }
 
-int TLMCHizukeS::loadWork(const QString* Alias) {
+int TLMCHizukeS::loadWork(const QString* BackupFolder) {
   ErrMsg.clear();
   try {
     db::Rows rows;
     const QString read = QStringLiteral("SELECT \"表示順\", \"説明コード\", \"説明\" FROM \"S_日付説明\"");
-    if (Alias) {
-      const db::Location backup = AliasLocation(*Alias);
+    if (BackupFolder) {
+      const db::Location backup = BoundAliasLocation(ConstDef::kAliasBkup, *BackupFolder);
       if (!backup.exists(kMaster))
         throw db::Error(QStringLiteral("テーブルがありません：") + QDir::toNativeSeparators(backup.dir() + QLatin1Char('/') + kMaster));
       db::Connection b(backup);

@@ -67,7 +67,8 @@ class TLMCHizukeS : public QObject {
 
  private:
   db::Connection& conn();
-  int loadWork(const QString* Alias);
+  // From the master, or from the backup folder given (bound to LUMERA_BKUP before).
+  int loadWork(const QString* BackupFolder);
   int maxOf(const QString& sql);
   int move(bool Up);
 

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 
 #include "common/CommonFunc.h"
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
 #include "common/LM_KKBKUP.h"
 #include "common/LM_MasterBKUP.h"
 #include "tests/backup/backup_testing.h"
@@ -136,6 +138,21 @@ TEST_F(PlanBackup, AFailureOnTheSecondPlanKeepsTheFirstPlanAndNoneOfTheSecond) {
   EXPECT_EQ(sortedTables(folder_.path()), planTableNames("0001001_1"));
   for (const QString& t : planTableNames("0001001_1"))
     EXPECT_EQ(allRows(folder_.path(), t), allRows(kango(), t)) << test::str(t);
+}
+
+TEST_F(PlanBackup, ABackupKeepsToItsFolderWhenAnotherProgramPointsTheAliasElsewhereMeanwhile) {
+  QTemporaryDir other;
+  // The other program's backup holds the second plan whole.
+  ASSERT_EQ(bk_.BackupPlanTables("0001002_1", other.path()), 0) << test::str(bk_.ErrMsg);
+  db::Location(kango()).remove(MakeTableNameR("0001002_1"));
+  bk_.Progress = [&](int, int) {
+    QString err;  // as the command line tool binds it for a run of its own
+    return SetAliasPath(ConstDef::kAliasBkup, other.path(), err) == 0;
+  };
+  EXPECT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1", folder_.path()), -1);
+  // The failed plan is cleared from the folder the user chose, not from the other one.
+  EXPECT_EQ(sortedTables(folder_.path()), planTableNames("0001001_1"));
+  EXPECT_EQ(sortedTables(other.path()), planTableNames("0001002_1"));
 }
 
 TEST_F(PlanBackup, RestoreUnderTheSameIdReplacesTheLivePlanAndRefusesAnIncompleteOne) {
