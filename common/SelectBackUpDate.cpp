@@ -102,7 +102,7 @@ int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& 
                                        const QList<QByteArray> copies = location.snapshot(members);
                                        for (int i = 0; i < members.size(); ++i) {
                                          const QFileInfo fi(location.dir() + QLatin1Char('/') + members[i]);
-                                         data->append(lha::MemberData{copies[i], fi.lastModified().toSecsSinceEpoch()});
+                                         data->append(lha::MemberData{copies[i], fi.lastModified().toSecsSinceEpoch(), {}});
                                        }
                                        return int(lha::kLhaOk);
                                      } catch (const db::Error& e) {

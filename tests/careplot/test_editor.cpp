@@ -383,9 +383,10 @@ TEST_F(EditorFixture, EveryControlFitsTheWardsScreens) {
       EXPECT_TRUE(w->isVisible()) << name.toStdString();
       const QRect r(w->mapTo(editor.get(), QPoint(0, 0)), w->size());
       EXPECT_TRUE(inside.contains(r)) << name.toStdString();
-      if (auto* b = qobject_cast<QAbstractButton*>(w))
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(b->text()) + (qobject_cast<QPushButton*>(w) ? 8 : 16))
             << name.toStdString();
+      }
     }
     // Three panels with their memos fill the grid.
     auto* memo = cell<QPlainTextEdit>("DBMemoS1");

@@ -183,7 +183,9 @@ TEST_F(PlanFixture, LoadIgnoresDaysOutsideTheFourWeeksAndTakesTheLaterDuplicate)
   const Rows h = q("SELECT * FROM WK_HEAD_看護計画");
   EXPECT_EQ(h.value(0, "日付説明3").toString(), "second");
   for (int d = 1; d <= 28; ++d)
-    if (d != 3) EXPECT_TRUE(h.value(0, QString("日付説明%1").arg(d)).isNull()) << d;
+    if (d != 3) {
+      EXPECT_TRUE(h.value(0, QString("日付説明%1").arg(d)).isNull()) << d;
+    }
 }
 
 TEST_F(PlanFixture, CopyGivesANewPlanAndLeavesTheSource) {
