@@ -140,6 +140,24 @@ TEST_F(PlanBackup, AFailureOnTheSecondPlanKeepsTheFirstPlanAndNoneOfTheSecond) {
     EXPECT_EQ(allRows(folder_.path(), t), allRows(kango(), t)) << test::str(t);
 }
 
+TEST_F(PlanBackup, AStopAfterAPlanKeepsThePlansDoneAndNoneAfterThem) {
+  copyPlan("0001001_1", "0001001_2");
+  bk_.Progress = [](int done, int) { return done < 2; };
+  EXPECT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1,0001001_2", folder_.path()), -1);
+  EXPECT_EQ(bk_.ErrMsg, PlanWorkStopped(2));
+  QStringList done = planTableNames("0001001_1") + planTableNames("0001002_1");
+  done.sort();
+  EXPECT_EQ(sortedTables(folder_.path()), done);
+
+  test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = '変更後'");
+  test::exec(kango(), "UPDATE \"D_0001002_1_H\" SET \"説明\" = '変更後'");
+  bk_.Progress = [](int done, int) { return done < 1; };
+  EXPECT_EQ(bk_.RestorePlanTables("0001001_1,0001002_1", folder_.path()), -1);
+  EXPECT_EQ(bk_.ErrMsg, PlanWorkStopped(1));
+  EXPECT_NE(path("0001001_1"), QStringLiteral("変更後"));
+  EXPECT_EQ(path("0001002_1"), QStringLiteral("変更後"));
+}
+
 TEST_F(PlanBackup, ABackupKeepsToItsFolderWhenAnotherProgramPointsTheAliasElsewhereMeanwhile) {
   QTemporaryDir other;
   // The other program's backup holds the second plan whole.
