@@ -485,6 +485,47 @@ void buildCopy(FileDb& f, const QString& srcPath, const QString& srcLabel, const
   f.exec(QStringLiteral("DETACH src"));
 }
 
+// Copies the table file srcPath into the new file tmp page by page, which costs a fraction of
+// buildCopy's rebuild, but only where the result is what buildCopy would make: the one table
+// under destName in the form this version writes, with its indexes and nothing else, sound
+// pages, and (guard: rows from another folder) every text within its field's length. False when
+// that is not so or anything fails; tmp is then gone and buildCopy does the work (and reports).
+bool pageCopy(const QString& tmp, const QString& srcPath, const QString& destName, bool guard) {
+  try {
+    FileDb f(tmp, false, true);
+    f.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
+    {
+      // A read transaction on the source for the whole copy: a writer's commit waits for it.
+      FileDb src(srcPath, true);
+      sqlite3_backup* b = sqlite3_backup_init(f.handle(), "main", src.handle(), "main");
+      if (!b) throw Error(QString());
+      const int rc = sqlite3_backup_step(b, -1);
+      if (sqlite3_backup_finish(b) != SQLITE_OK || rc != SQLITE_DONE) throw Error(QString());
+    }
+    f.exec(QStringLiteral("BEGIN"));
+    const TableDef def = readStructure(f);
+    if (def.name != destName) throw Error(QString());
+    const QStringList schema = f.column(QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"));
+    if (schema != createStatements(def, destName)) throw Error(QString());
+    if (guard) {
+      QStringList over;
+      for (const Field& fd : def.fields)
+        if (fd.kind == Kind::Text && fd.size > 0)
+          over << QStringLiteral("%1(%2) > %3").arg(QLatin1String(kLenFn), quoted(fd.name)).arg(fd.size);
+      if (!over.isEmpty() &&
+          !f.column(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(quoted(destName), over.join(QStringLiteral(" OR "))))
+               .isEmpty())
+        throw Error(QString());
+    }
+    if (f.column(QStringLiteral("PRAGMA quick_check")) != QStringList{QStringLiteral("ok")}) throw Error(QString());
+    f.exec(QStringLiteral("COMMIT"));
+    return true;
+  } catch (const Error&) {
+  }
+  removeFileAndJournal(tmp);
+  return false;
+}
+
 bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
 // The intent record of a grouped replacement: ".intent-<pid>-<random>.txt", a line
@@ -785,7 +826,7 @@ void ReplaceBatch::stage(const QStringList& dests, const QStringList& srcs) {
       const QString tmp = tempPathIn(dir, destName);
       g.tmps << tmp;
       g.finals << destPath;
-      {
+      if (!pageCopy(tmp, srcPath, destName, src_.dir() != dir)) {
         FileDb f(tmp, false, true);
         buildCopy(f, srcPath, srcs[i], destName, src_.dir() != dir);
       }

@@ -434,6 +434,54 @@ TEST(Engine, ABatchChangesNothingUntilItsCommitAndKeepsWhatWasStagedBeforeAFailu
   EXPECT_EQ(leftovers(), QStringList());
 }
 
+// A batch may copy a table's pages instead of rebuilding it, but the copy must come out as the
+// rebuild would: in the current form, with the table's indexes and nothing else the source file
+// held, and from another folder only with rows within the length rule.
+TEST(Engine, ABatchCopiesFromAnotherFolderOnlyWhatTheSuiteWouldWrite) {
+  const QString fifteen(15, QChar(0x770B));  // 30 bytes, the field's limit
+  struct Case {
+    const char* what;
+    const char* sql;  // run on the source by stock sqlite3 after the suite wrote it
+    bool refused;
+  };
+  const Case cases[] = {
+      {"as the suite wrote it", "", false},
+      {"with a trigger of its own", "CREATE TRIGGER extra AFTER INSERT ON T_sample BEGIN SELECT 1; END", false},
+      {"with an index of its own", "CREATE INDEX extra ON T_sample (順)", false},
+      {"in the older form",
+       "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'CHECK (length(', "
+       "'CHECK (lumera_sjis_len(') WHERE type = 'table'",
+       false},
+      {"with a text over its field's length", "UPDATE T_sample SET 名称 = 名称 || 'x'", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder medium, live;
+    medium.loc.create(sample());
+    {
+      Connection m(medium.loc);
+      m.exec("INSERT INTO T_sample (番号, 名称, 順) VALUES (1, ?, 0.5), (2, 'b', 1)", {fifteen});
+    }
+    if (*c.sql) ASSERT_EQ(stockSqlite(medium.loc.filePath("T_sample"), c.sql), "");
+    ReplaceBatch batch(live.loc, medium.loc);
+    if (c.refused) {
+      EXPECT_THROW(batch.stage({"T_sample"}, {"T_sample"}), Error);
+      EXPECT_FALSE(live.loc.exists("T_sample"));
+      continue;
+    }
+    batch.stage({"T_sample"}, {"T_sample"});
+    batch.commit();
+    // What a rebuild of the same source makes.
+    Folder reference;
+    reference.loc.replace("T_sample", medium.loc, "T_sample");
+    EXPECT_EQ(stockSqlite(live.loc.filePath("T_sample"), "SELECT type, sql FROM sqlite_master ORDER BY rowid").toStdString(),
+              stockSqlite(reference.loc.filePath("T_sample"), "SELECT type, sql FROM sqlite_master ORDER BY rowid").toStdString());
+    Connection l(live.loc);
+    EXPECT_EQ(l.query("SELECT 番号, 名称 FROM T_sample ORDER BY 番号").value(0, 1).toString(), fifteen);
+    EXPECT_EQ(count(l, "T_sample"), 2);
+  }
+}
+
 TEST(Engine, RecoverFinishesTheRenamesADeadWriterRecordedAndLeavesALiveOnesAlone) {
   Folder f;
   const TableDef def{"T_a", {{"v", Kind::Text, 10}, {"n", Kind::Integer}}, {}};
