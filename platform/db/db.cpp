@@ -497,6 +497,11 @@ bool pageCopy(const QString& tmp, const QString& srcPath, const QString& destNam
     {
       // A read transaction on the source for the whole copy: a writer's commit waits for it.
       FileDb src(srcPath, true);
+      // Pages of a file in write-ahead log mode would carry the mode over into the copy (the
+      // mode shows once the file has been read).
+      src.column(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+      if (src.column(QStringLiteral("PRAGMA journal_mode")) != QStringList{QStringLiteral("delete")})
+        throw Error(QString());
       sqlite3_backup* b = sqlite3_backup_init(f.handle(), "main", src.handle(), "main");
       if (!b) throw Error(QString());
       const int rc = sqlite3_backup_step(b, -1);

@@ -448,6 +448,7 @@ TEST(Engine, ABatchCopiesFromAnotherFolderOnlyWhatTheSuiteWouldWrite) {
       {"as the suite wrote it", "", false},
       {"with a trigger of its own", "CREATE TRIGGER extra AFTER INSERT ON T_sample BEGIN SELECT 1; END", false},
       {"with an index of its own", "CREATE INDEX extra ON T_sample (順)", false},
+      {"in write-ahead log mode", "PRAGMA journal_mode=WAL", false},
       {"in the older form",
        "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, 'CHECK (length(', "
        "'CHECK (lumera_sjis_len(') WHERE type = 'table'",
@@ -462,7 +463,7 @@ TEST(Engine, ABatchCopiesFromAnotherFolderOnlyWhatTheSuiteWouldWrite) {
       Connection m(medium.loc);
       m.exec("INSERT INTO T_sample (番号, 名称, 順) VALUES (1, ?, 0.5), (2, 'b', 1)", {fifteen});
     }
-    if (*c.sql) ASSERT_EQ(stockSqlite(medium.loc.filePath("T_sample"), c.sql), "");
+    if (*c.sql) ASSERT_FALSE(stockSqlite(medium.loc.filePath("T_sample"), c.sql).contains("rror"));
     ReplaceBatch batch(live.loc, medium.loc);
     if (c.refused) {
       EXPECT_THROW(batch.stage({"T_sample"}, {"T_sample"}), Error);
@@ -476,6 +477,7 @@ TEST(Engine, ABatchCopiesFromAnotherFolderOnlyWhatTheSuiteWouldWrite) {
     reference.loc.replace("T_sample", medium.loc, "T_sample");
     EXPECT_EQ(stockSqlite(live.loc.filePath("T_sample"), "SELECT type, sql FROM sqlite_master ORDER BY rowid").toStdString(),
               stockSqlite(reference.loc.filePath("T_sample"), "SELECT type, sql FROM sqlite_master ORDER BY rowid").toStdString());
+    EXPECT_EQ(stockSqlite(live.loc.filePath("T_sample"), "PRAGMA journal_mode"), "delete");
     Connection l(live.loc);
     EXPECT_EQ(l.query("SELECT 番号, 名称 FROM T_sample ORDER BY 番号").value(0, 1).toString(), fifteen);
     EXPECT_EQ(count(l, "T_sample"), 2);
