@@ -3,8 +3,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QDir>
+
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
+#include "common/comDir.h"
 #include "platform/db/db.h"
 
 namespace lumera {
@@ -169,6 +172,32 @@ const QList<TMasterKind>& MasterKinds() {
        &TLMCMasterBKUP::RestoreHizukeS},
   };
   return kinds;
+}
+
+int PrepareMasterSave(const db::Location& Location, const QStringList& Masters, bool HasRows,
+                      const std::function<int(const QString& Folder)>& Backup, const QString& Kept, QString& ErrMsg) {
+  static const QString kBackupError = QStringLiteral("マスタ保存前 バックアップエラー：");
+  // A master that another program holds cannot be replaced: find out before anything changes.
+  try {
+    std::vector<db::OpenTable> held;
+    for (const QString& m : Masters) held.push_back(Location.open(m, true));
+  } catch (const db::Error& e) {
+    ErrMsg = e.message() + Kept;
+    return -1;
+  }
+  if (!HasRows) return 0;
+  TLCDir dir;
+  QString folder;
+  if (dir.GetWorkDir(folder) != 0 || !QDir().mkpath(folder)) {
+    ErrMsg = kBackupError + (dir.ErrMsg.isEmpty() ? QStringLiteral("フォルダを作成できません: ") + folder : dir.ErrMsg) + Kept;
+    return -1;
+  }
+  ErrMsg.clear();
+  if (Backup(folder) != 0) {
+    ErrMsg = kBackupError + ErrMsg + Kept;
+    return -1;
+  }
+  return 0;
 }
 
 }  // namespace lumera

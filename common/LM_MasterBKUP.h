@@ -2,11 +2,18 @@
 // Master backup: copies of the master tables (structure, indexes and rows) in a folder the user
 // chooses, or in the work folder before a master is saved, and the way back.
 //
-// The backup side is always reached through alias LUMERA_BKUP, which every operation points at
-// its folder afresh; nothing relies on where it pointed before.
+// Every operation points alias LUMERA_BKUP at its folder and then works in that folder itself:
+// another program may point the alias elsewhere meanwhile.
 #include <QString>
 #include <QList>
+#include <QStringList>
 #include <QVariantList>
+
+#include <functional>
+
+namespace lumera::db {
+class Location;
+}
 
 namespace lumera {
 
@@ -55,5 +62,13 @@ struct TMasterKind {
   int (TLMCMasterBKUP::*Restore)(const QString& Folder);
 };
 const QList<TMasterKind>& MasterKinds();
+
+// What a master program's save does before it writes anything: Masters of Location must be free
+// to be replaced, and when they hold rows (HasRows) Backup copies them into the work folder it is
+// given, the copy the program's RecoverFromSaveBackup puts back (Backup returns 0, or -1 with its
+// text in ErrMsg). 0, or -1 with ErrMsg ending in Kept, which tells the user the masters are as
+// they were.
+int PrepareMasterSave(const db::Location& Location, const QStringList& Masters, bool HasRows,
+                      const std::function<int(const QString& Folder)>& Backup, const QString& Kept, QString& ErrMsg);
 
 }  // namespace lumera

@@ -9,7 +9,6 @@
 #include "common/FuncGetPath.h"
 #include "common/LM_MasterBKUP.h"
 #include "common/WorkTableModel.h"
-#include "common/comDir.h"
 
 namespace lumera {
 
@@ -20,7 +19,6 @@ const QString kWork = QStringLiteral("WK_日付説明");
 
 const QString kNoMaxError = QStringLiteral("項目コード 最大値を取得できませんでした");
 const QString kDispMaxError = QStringLiteral("表示順 最大値を取得できませんでした");
-const QString kBackupError = QStringLiteral("マスタ保存前 バックアップエラー：");
 const QString kMasterKept = QStringLiteral("（日付説明マスタは保存前のままです）");
 
 // The codes are texts: their highest is taken as numbers ("10" above "9").
@@ -264,26 +262,10 @@ int TLMCHizukeS::RecoverFromSaveBackup(const QString& Folder) {
 int TLMCHizukeS::SaveWorkToMaster() {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
-    // A master that another program holds cannot be replaced: find out before anything changes.
-    try {
-      const db::OpenTable master = location_.open(kMaster, true);
-    } catch (const db::Error& e) {
-      throw db::Error(e.message() + kMasterKept);
-    }
-    if (c.query(QStringLiteral("SELECT count(*) FROM \"S_日付説明\"")).value(0, 0).toLongLong() > 0) {
-      TLCDir dir;
-      QString folder;
-      if (dir.GetWorkDir(folder) != 0 || !QDir().mkpath(folder)) {
-        ErrMsg = kBackupError + (dir.ErrMsg.isEmpty() ? QStringLiteral("フォルダを作成できません: ") + folder : dir.ErrMsg) +
-                 kMasterKept;
-        return -1;
-      }
-      if (BackupBeforeSave(folder) != 0) {
-        ErrMsg = kBackupError + ErrMsg + kMasterKept;
-        return -1;
-      }
-    }
+    const bool hasRows = conn().query(QStringLiteral("SELECT count(*) FROM \"S_日付説明\"")).value(0, 0).toLongLong() > 0;
+    if (PrepareMasterSave(location_, {kMaster}, hasRows, [this](const QString& f) { return BackupBeforeSave(f); },
+                          kMasterKept, ErrMsg) != 0)
+      return -1;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
     return -1;

@@ -31,7 +31,6 @@ const QString kWIShosai = QStringLiteral("WI_項目詳細");
 
 const QString kNoMaxError = QStringLiteral("項目コード 最大値を取得できませんでした");
 const QString kDispMaxError = QStringLiteral("表示順 最大値を取得できませんでした");
-const QString kBackupError = QStringLiteral("マスタ保存前 バックアップエラー：");
 const QString kMastersKept = QStringLiteral("（項目・詳細マスタは保存前のままです）");
 
 // The item list prints patient and staff texts in lines of this many full-width characters.
@@ -535,27 +534,10 @@ void TLMCKomoku::replaceMasters() {
 int TLMCKomoku::SaveWorkToMaster() {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
-    // A master that another program holds cannot be replaced: find out before anything changes.
-    try {
-      const db::OpenTable items = location_.open(kKomoku, true);
-      const db::OpenTable details = location_.open(kShosai, true);
-    } catch (const db::Error& e) {
-      throw db::Error(e.message() + kMastersKept);
-    }
-    QString folder;
-    if (c.query(QStringLiteral("SELECT count(*) FROM %1").arg(q(kKomoku))).value(0, 0).toLongLong() > 0) {
-      TLCDir dir;
-      if (dir.GetWorkDir(folder) != 0 || !QDir().mkpath(folder)) {
-        ErrMsg = kBackupError + (dir.ErrMsg.isEmpty() ? QStringLiteral("フォルダを作成できません: ") + folder : dir.ErrMsg) +
-                 kMastersKept;
-        return -1;
-      }
-      if (BackupBeforeSave(folder) != 0) {
-        ErrMsg = kBackupError + ErrMsg + kMastersKept;
-        return -1;
-      }
-    }
+    const bool hasRows = conn().query(QStringLiteral("SELECT count(*) FROM %1").arg(q(kKomoku))).value(0, 0).toLongLong() > 0;
+    if (PrepareMasterSave(location_, {kKomoku, kShosai}, hasRows, [this](const QString& f) { return BackupBeforeSave(f); },
+                          kMastersKept, ErrMsg) != 0)
+      return -1;
     replaceMasters();
     return 0;
   } catch (const db::Error& e) {
