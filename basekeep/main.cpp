@@ -4,18 +4,11 @@
 #include "basekeep/MainMPlankeep.h"
 #include "common/LaunchProtocol.h"
 #include "common/MasterWindow.h"
-#include "platform/sys/instance.h"
-#include "platform/ui/translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  lumera::ui::InstallJapaneseTranslations();
-  QApplication::setFont(lumera::MasterWindowFont());
+  lumera::PrepareMasterApplication();
   lumera::basekeep::TFormMainPlankeep window(app.arguments());
-  if (!lumera::TakeApplicationIdentity(lumera::TProgram::Basekeep, &window)) {
-    lumera::sys::SingleInstance::bringToFront(lumera::ApplicationTitle(lumera::TProgram::Basekeep));
-    return 0;
-  }
-  window.show();
+  if (!lumera::ShowAsOnlyInstance(lumera::TProgram::Basekeep, &window)) return 0;
   return app.exec();
 }

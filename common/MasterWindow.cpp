@@ -16,13 +16,31 @@
 #include "common/dbctrlgridSC.h"
 #include "platform/db/db.h"
 #include "platform/sys/desktop.h"
+#include "platform/sys/instance.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/inputmethod.h"
+#include "platform/ui/translations.h"
 #include "platform/ui/windows.h"
 
 namespace lumera {
 
 using ui::Answer;
 using ui::Dialogs;
+
+void PrepareMasterApplication() {
+  ui::InstallJapaneseTranslations();
+  ui::InstallInputMethodGuard();
+  QApplication::setFont(MasterWindowFont());
+}
+
+bool ShowAsOnlyInstance(TProgram Program, QWidget* Window) {
+  if (!TakeApplicationIdentity(Program, Window)) {
+    sys::SingleInstance::bringToFront(ApplicationTitle(Program));
+    return false;
+  }
+  Window->show();
+  return true;
+}
 
 QFont MasterWindowFont() {
   QFont f(QStringLiteral("Noto Sans CJK JP"));

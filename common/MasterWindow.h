@@ -3,6 +3,7 @@
 // counters, the save when the window closes after a change (and the question when that save
 // fails), and the return to the launcher with the Shift+Ctrl rule. Closing by the end button,
 // Esc, the close box or Alt+F4 all take the same path.
+#include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QFont>
@@ -11,6 +12,8 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 #include "common/LaunchProtocol.h"
 
@@ -26,6 +29,31 @@ class WorkTableModel;
 
 // The typeface of the master windows, and the title's: larger and bold.
 QFont MasterWindowFont();
+
+// The start of a master program's main(), after its QApplication: Japanese texts, the input
+// method guard, the master windows' font.
+void PrepareMasterApplication();
+// Shows Window as the one running copy of Program. False when the program is open already: that
+// copy comes to the front instead, and main() ends.
+bool ShowAsOnlyInstance(TProgram Program, QWidget* Window);
+
+// main() of a master program whose backup and restore windows the launcher's master data control
+// menu opens with the words "BKUP" and "RESTORE"; any other word opens the maintenance window.
+template <typename Mainte, typename Backup, typename Restore>
+int RunMasterProgram(int argc, char** argv, TProgram Program) {
+  QApplication app(argc, argv);
+  PrepareMasterApplication();
+  const QStringList args = app.arguments();
+  std::unique_ptr<QWidget> window;
+  if (IsCommandWord(kWordBKUP, args))
+    window = std::make_unique<Backup>(args);
+  else if (IsCommandWord(kWordRESTORE, args))
+    window = std::make_unique<Restore>(args);
+  else
+    window = std::make_unique<Mainte>(args);
+  if (!ShowAsOnlyInstance(Program, window.get())) return 0;
+  return app.exec();
+}
 QFont MasterTitleFont(const QFont& Base);
 
 // A band across the top of a window that carries the window's title, painted in one colour with
