@@ -200,4 +200,23 @@ int PrepareMasterSave(const db::Location& Location, const QStringList& Masters, 
   return 0;
 }
 
+int RecoverMasterFromSaveCopy(const db::Location& Location, const QString& Master, const QString& Folder,
+                              QString& ErrMsg) {
+  if (Folder.isEmpty()) {
+    try {
+      Location.empty(Master);
+      return 0;
+    } catch (const db::Error& e) {
+      ErrMsg = e.message();
+      return -1;
+    }
+  }
+  TLMCMasterBKUP bkup;
+  if (bkup.RestoreTable(Master, Master, Folder) != 0) {
+    ErrMsg = bkup.ErrMsg;
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace lumera

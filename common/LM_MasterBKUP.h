@@ -68,6 +68,12 @@ const QList<TMasterKind>& MasterKinds();
 // given, the copy the program's RecoverFromSaveBackup puts back (Backup returns 0, or -1 with its
 // text in ErrMsg). 0, or -1 with ErrMsg ending in Kept, which tells the user the masters are as
 // they were.
+// The way back after a failed save: Master of Location as the work folder's copy in Folder holds
+// it, or emptied when Folder is empty (the master had no rows, so no copy was made). 0, or -1
+// with ErrMsg.
+int RecoverMasterFromSaveCopy(const db::Location& Location, const QString& Master, const QString& Folder,
+                              QString& ErrMsg);
+
 int PrepareMasterSave(const db::Location& Location, const QStringList& Masters, bool HasRows,
                       const std::function<int(const QString& Folder)>& Backup, const QString& Kept, QString& ErrMsg);
 

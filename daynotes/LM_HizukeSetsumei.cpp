@@ -241,22 +241,7 @@ int TLMCHizukeS::BackupBeforeSave(const QString& Folder) {
 }
 
 int TLMCHizukeS::RecoverFromSaveBackup(const QString& Folder) {
-  // Without a copy the master was empty before the save.
-  if (Folder.isEmpty()) {
-    try {
-      location_.empty(kMaster);
-      return 0;
-    } catch (const db::Error& e) {
-      ErrMsg = e.message();
-      return -1;
-    }
-  }
-  TLMCMasterBKUP bkup;
-  if (bkup.RestoreHizukeS(Folder) != 0) {
-    ErrMsg = bkup.ErrMsg;
-    return -1;
-  }
-  return 0;
+  return RecoverMasterFromSaveCopy(location_, kMaster, Folder, ErrMsg);
 }
 
 int TLMCHizukeS::SaveWorkToMaster() {

@@ -455,22 +455,8 @@ int TLMCKomoku::BackupBeforeSave(const QString& Folder) {
 
 int TLMCKomoku::RecoverFromSaveBackup(const QString& Folder) {
   // The detail master is replaced last, and a replace that fails leaves its table as it was: only
-  // the item master can have changed. Without a copy it was empty before the save.
-  if (Folder.isEmpty()) {
-    try {
-      location_.empty(kKomoku);
-      return 0;
-    } catch (const db::Error& e) {
-      ErrMsg = e.message();
-      return -1;
-    }
-  }
-  TLMCMasterBKUP bkup;
-  if (bkup.RestoreTable(kKomoku, kKomoku, Folder) != 0) {
-    ErrMsg = bkup.ErrMsg;
-    return -1;
-  }
-  return 0;
+  // the item master can have changed.
+  return RecoverMasterFromSaveCopy(location_, kKomoku, Folder, ErrMsg);
 }
 
 void TLMCKomoku::replaceMasters() {
