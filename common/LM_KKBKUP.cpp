@@ -167,13 +167,11 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
       const QStringList to = PlanTableNames(target);
       // A plan missing one of its tables in the backup would leave the live plan half replaced
       // (or a new plan that cannot be opened): refuse it before anything is copied.
-      for (const QString& t : from)
-        if (!bkup.exists(t)) {
-          batch.commit();
-          throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
-        }
-      if (batch.holds(to)) batch.commit();
       try {
+        for (const QString& t : from)
+          if (!bkup.exists(t))
+            throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
+        if (batch.holds(to)) batch.commit();
         batch.stage(to, from);
       } catch (const db::Error&) {
         // The plans before it are restored whole.
