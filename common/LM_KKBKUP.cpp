@@ -32,6 +32,26 @@ QStringList splitIDs(const QString& TableIDs) {
 
 }  // namespace
 
+QString PlanFailureList(const QList<QPair<QString, QString>>& Failed, int Total) {
+  // The reasons of the first plans only: a full disk fails every plan after it the same way.
+  constexpr int kShown = 10;
+  QStringList blocks;
+  QStringList ids;
+  for (int i = 0; i < Failed.size(); ++i) {
+    ids << Failed[i].first;
+    if (i < kShown)
+      blocks << QStringLiteral("パスID ") + Failed[i].first + QStringLiteral(" でエラー発生") + QStringLiteral("\n\n(") +
+                    Failed[i].second + QLatin1Char(')');
+  }
+  if (Failed.size() > kShown) blocks << QStringLiteral("（ほか %1件）").arg(Failed.size() - kShown);
+  if (Total <= 1) return blocks.join(QStringLiteral("\n\n"));
+  return blocks.join(QStringLiteral("\n\n")) +
+         QStringLiteral("\n\n次の %1件は処理できませんでした（%2件中）：\n")
+             .arg(Failed.size())
+             .arg(Total) +
+         ids.join(QStringLiteral(", "));
+}
+
 QString PlanWorkStopped(int Done) {
   return QStringLiteral("中止しました（%1件目の前で中止。それまでの%2件は処理済みです）").arg(Done + 1).arg(Done);
 }
@@ -63,6 +83,10 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
   try {
     org = AliasLocation(ConstDef::kAliasKango);
     bkup = BoundAliasLocation(ConstDef::kAliasBkup, bkupDir_);
+    // A backup killed between its renames is finished first: its record would otherwise put
+    // its older copies back over the ones written now at the next recovery.
+    bkup.recover();
+    bkup.removeStaleTempFiles();
   } catch (const db::Error& e) {
     ErrMsg = e.message();
     return -1;
@@ -70,47 +94,44 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
   const QStringList ids = splitIDs(TableIDs);
   db::ReplaceBatch batch(bkup, org);
   QStringList staged;
-  // Puts the plans copied so far in place; false (with the message) when that fails.
+  // Plans that could not be copied, each with its reason. A plan that fails is left in the
+  // folder as it was: its older copy is the last good one exactly when the live plan is bad.
+  QList<QPair<QString, QString>> failed;
   auto commit = [&]() {
     try {
       batch.commit();
-      staged.clear();
-      return true;
     } catch (const db::Error& e) {
-      ErrMsg = QStringLiteral("パスID ") + staged.join(QLatin1Char(',')) + QStringLiteral(" でエラー発生") +
-               QStringLiteral("\n\n(") + e.message() + QLatin1Char(')');
-      return false;
+      for (const QString& id : staged) failed << qMakePair(id, e.message());
     }
+    staged.clear();
   };
+  bool stopped = false;
   for (int i = 0; i < ids.size(); ++i) {
     const QString& id = ids[i];
     const QStringList tables = PlanTableNames(id);
-    if (batch.holds(tables) && !commit()) return -1;
+    if (batch.holds(tables)) commit();
     try {
       batch.stage(tables, tables);
       staged << id;
     } catch (const db::Error& e) {
-      // The plans before it are copied whole and stay.
-      if (!commit()) return -1;
-      ErrMsg = QStringLiteral("パスID ") + id + QStringLiteral(" でエラー発生") + QStringLiteral("\n\n(") +
-               e.message() + QLatin1Char(')');
-      // A plan is useful in the backup only with all four of its tables.
-      const QString failure = ErrMsg;
-      if (DeleteBackupPlan(id) != 0)
-        ErrMsg = failure + QStringLiteral("\n\n(不完全テーブルの削除エラー:") + ErrMsg + QLatin1Char(')');
-      else
-        ErrMsg = failure;
-      return -1;
+      failed << qMakePair(id, e.message());
     }
-    if (batch.staged() >= kPlansPerBatch && !commit()) return -1;
+    if (batch.staged() >= kPlansPerBatch) commit();
     if (!tell(i + 1, ids.size())) {
-      const QString stopped = ErrMsg;
-      if (!commit()) return -1;
-      ErrMsg = stopped;
-      return -1;
+      stopped = true;
+      break;
     }
   }
-  return commit() ? 0 : -1;
+  const QString stopText = stopped ? ErrMsg : QString();
+  commit();
+  if (failed.isEmpty()) {
+    if (!stopped) return 0;
+    ErrMsg = stopText;
+    return -1;
+  }
+  ErrMsg = PlanFailureList(failed, int(ids.size()));
+  if (stopped) ErrMsg = stopText + QStringLiteral("\n\n") + ErrMsg;
+  return -1;
 }
 
 int TLMCKKBKUP::DeleteBackupPlan(const QString& TableID) {

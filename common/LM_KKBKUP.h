@@ -5,6 +5,8 @@
 // Identities are passed as one comma-separated list ("0000012_1,0000012_3"), the form in which
 // the plan list hands over the ticked plans.
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -16,13 +18,17 @@ namespace lumera {
 using TPlanProgress = std::function<bool(int Done, int Total)>;
 // "中止しました（n件目の前で中止。それまでのn-1件は処理済みです）".
 QString PlanWorkStopped(int Done);
+// The plans an operation could not do (id, reason) of Total: "パスID … でエラー発生" with the
+// reason for each (the first ten), then the ids of all of them.
+QString PlanFailureList(const QList<QPair<QString, QString>>& Failed, int Total);
 
 class TLMCKKBKUP {
  public:
   TLMCKKBKUP();
 
-  // Copies the header, day, row and cell tables of each plan into Folder. At the first failure
-  // the failing plan's tables are taken out of Folder again; plans copied before it stay.
+  // Copies the header, day, row and cell tables of each plan into Folder. A plan that cannot be
+  // copied keeps the copy it had in Folder (if any) untouched; the others are copied all the
+  // same, and the failures are listed in ErrMsg at the end (-1).
   int BackupPlanTables(const QString& TableIDs, const QString& Folder);
   // Copies each plan's four tables from Folder over the live plan of the same identity.
   int RestorePlanTables(const QString& TableIDs, const QString& Folder);

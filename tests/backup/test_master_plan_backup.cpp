@@ -1,7 +1,14 @@
 // Table copies in a folder: masters (whole or a selection) and plans, and the way back.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "common/CommonFunc.h"
 #include "common/ConstDef.h"
@@ -133,11 +140,75 @@ TEST_F(PlanBackup, AFailureOnTheSecondPlanKeepsTheFirstPlanAndNoneOfTheSecond) {
   db::Location(kango()).remove(MakeTableNameR("0001002_1"));
   EXPECT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1", folder_.path()), -1);
   EXPECT_TRUE(bk_.ErrMsg.startsWith(QStringLiteral("パスID 0001002_1 でエラー発生\n\n(")) &&
-              bk_.ErrMsg.endsWith(')') && bk_.ErrMsg.contains(QStringLiteral("D_0001002_1_R")))
+              bk_.ErrMsg.endsWith(QStringLiteral("次の 1件は処理できませんでした（2件中）：\n0001002_1")) &&
+              bk_.ErrMsg.contains(QStringLiteral("D_0001002_1_R")))
       << test::str(bk_.ErrMsg);
   EXPECT_EQ(sortedTables(folder_.path()), planTableNames("0001001_1"));
   for (const QString& t : planTableNames("0001001_1"))
     EXPECT_EQ(allRows(folder_.path(), t), allRows(kango(), t)) << test::str(t);
+}
+
+// A live plan that cannot be copied (a damaged table, a cell longer than its field written by
+// another tool) neither costs the backup its older copy nor stops the plans after it.
+TEST_F(PlanBackup, APlanThatCannotBeCopiedKeepsItsOlderCopyAndTheOthersAreBackedUp) {
+  copyPlan("0001001_1", "0001001_2");
+  const QString ids = QStringLiteral("0001001_1,0001002_1,0001001_2");
+  struct Case {
+    const char* what;
+    std::function<void(const QString& file)> spoil;
+    const char* reason;  // a part of the reason shown
+  } cases[] = {
+      {"damaged row table",
+       [](const QString& file) {
+         QFile f(file);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write(QByteArray(4096, 'x'));
+       },
+       "D_0001002_1_R"},
+      {"cell text over its byte limit",
+       [](const QString& file) {
+         // As another tool writes it: the table's own rule counts characters, not bytes.
+         sqlite3* h = nullptr;
+         ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &h), SQLITE_OK);
+         const QByteArray sql = QStringLiteral("UPDATE \"D_0001002_1_R\" SET \"項目１\" = '%1'")
+                                    .arg(QString(20, QChar(0x3042)))
+                                    .toUtf8();
+         char* msg = nullptr;
+         const int rc = sqlite3_exec(h, sql.constData(), nullptr, nullptr, &msg);
+         sqlite3_close(h);
+         ASSERT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+       },
+       "D_0001002_1_R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir folder;
+    ASSERT_EQ(bk_.BackupPlanTables(ids, folder.path()), 0) << test::str(bk_.ErrMsg);
+    QHash<QString, QStringList> good;
+    for (const QString& t : planTableNames("0001002_1")) good[t] = allRows(folder.path(), t);
+    test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = '新しい1'");
+    test::exec(kango(), "UPDATE \"D_0001001_2_H\" SET \"説明\" = '新しい2'");
+    const QString file = db::Location(kango()).filePath(MakeTableNameR("0001002_1"));
+    ASSERT_FALSE(file.isEmpty());
+    const QString saved = file + ".saved";
+    QFile::remove(saved);
+    ASSERT_TRUE(QFile::copy(file, saved));
+    c.spoil(file);
+
+    EXPECT_EQ(bk_.BackupPlanTables(ids, folder.path()), -1);
+    EXPECT_TRUE(bk_.ErrMsg.startsWith(QStringLiteral("パスID 0001002_1 でエラー発生\n\n(")) &&
+                bk_.ErrMsg.contains(QString::fromUtf8(c.reason)) &&
+                bk_.ErrMsg.endsWith(QStringLiteral("次の 1件は処理できませんでした（3件中）：\n0001002_1")))
+        << test::str(bk_.ErrMsg);
+    for (const QString& t : planTableNames("0001002_1")) EXPECT_EQ(allRows(folder.path(), t), good[t]) << test::str(t);
+    EXPECT_EQ(column(folder.path(), "SELECT \"説明\" FROM \"D_0001001_1_H\""), QStringList{"新しい1"});
+    EXPECT_EQ(column(folder.path(), "SELECT \"説明\" FROM \"D_0001001_2_H\""), QStringList{"新しい2"});
+    // Nothing but the tables themselves is left in the folder.
+    EXPECT_EQ(test::filesIn(folder.path()).filter(QRegularExpression("^\\.(tmp|intent)")), QStringList());
+
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::rename(saved, file));
+  }
 }
 
 TEST_F(PlanBackup, AStopAfterAPlanKeepsThePlansDoneAndNoneAfterThem) {

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include "common/SelectBackUpDate.h"
 #include "common/comDir.h"
 #include "tests/keep/keep_testing.h"
@@ -95,6 +97,25 @@ TEST_F(KeepCtl, RefusalsExitNonZeroWithAMessage) {
     EXPECT_TRUE(c.err.contains(k.says)) << k.args.join(' ').toStdString() << "\n" << c.err.toStdString();
   }
   EXPECT_EQ(test::planTables(kango, "0000101_1"), 4);
+}
+
+TEST_F(KeepCtl, ABackupGoesPastAPlanItCannotCopyAndNamesIt) {
+  test::storePlan("0000101", {{QStringLiteral("説明"), QStringLiteral("パスA2")}});
+  // Another tool wrote a row name longer than its field (its rule counts characters only).
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(kango + "/D_0000101_1_R.db").constData(), &h), SQLITE_OK);
+  const QByteArray sql = QStringLiteral("UPDATE \"D_0000101_1_R\" SET \"項目１\" = '%1'").arg(QString(20, QChar(0x3042))).toUtf8();
+  const int rc = sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr);
+  sqlite3_close(h);
+  ASSERT_EQ(rc, SQLITE_OK);
+
+  const Ctl c = ctl({"backup", "plans", bkup.path()});
+  EXPECT_EQ(c.rc, 1);
+  EXPECT_TRUE(c.err.contains("バックアップ 異常終了\nパスID 0000101_1 でエラー発生")) << c.err.toStdString();
+  EXPECT_TRUE(c.err.contains("次の 1件は処理できませんでした（3件中）：\n0000101_1")) << c.err.toStdString();
+  EXPECT_EQ(test::planTables(bkup.path(), "0000101_1"), 0);
+  EXPECT_EQ(planPath(bkup.path(), "0000101_2"), "パスA2");  // the plans after it are backed up
+  EXPECT_EQ(planPath(bkup.path(), "0000102_1"), "パスB");
 }
 
 TEST_F(KeepCtl, PlansFromTheAutomaticArchiveOfADay) {
