@@ -117,28 +117,40 @@ int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& 
   return n;
 }
 
-int ExtractArchive(QWidget* Window, const QString& ArchivePath, const QString& Folder, QString& ErrText) {
-  ErrText.clear();
+namespace {
+
+// The unpacking both forms of the error text share: the archiver number (0, -1 for a failure
+// of our own with its text in *Other) and what it concerns, for the caller to word.
+int unpack(QWidget* Window, const QString& ArchivePath, const QString& Folder, QString* Detail, QString* Other) {
   BusyCursor busy(Window);
   try {
     TLCDir().ClearDir(Folder);
     if (!QDir().mkpath(Folder)) {
-      ErrText = QStringLiteral("フォルダを作成できません: ") + Folder;
+      *Other = QStringLiteral("フォルダを作成できません: ") + Folder;
       return -1;
     }
-    QString detail;
-    const int n = lha::ExtractArchive(ArchivePath, Folder, &detail);
-    if (n != 0) {
-      // The archive's own path adds nothing to what the user chose; a member's name does.
-      if (QFileInfo(detail) == QFileInfo(ArchivePath)) detail.clear();
-      ErrText = QStringLiteral("マスタ解凍エラー：") + ArchiverNumberText(n, detail) + QLatin1Char('\n') +
-                QStringLiteral("処理を中止します。");
-    }
+    const int n = lha::ExtractArchive(ArchivePath, Folder, Detail);
+    // The archive's own path adds nothing to what the user chose; a member's name does.
+    if (n != 0 && QFileInfo(*Detail) == QFileInfo(ArchivePath)) Detail->clear();
     return n;
   } catch (const std::exception& e) {
-    ErrText = QString::fromUtf8(e.what());
+    *Other = QString::fromUtf8(e.what());
     return -1;
   }
+}
+
+}  // namespace
+
+int ExtractArchive(QWidget* Window, const QString& ArchivePath, const QString& Folder, QString& ErrText) {
+  ErrText.clear();
+  QString detail, other;
+  const int n = unpack(Window, ArchivePath, Folder, &detail, &other);
+  if (n == -1)
+    ErrText = other;
+  else if (n != 0)
+    ErrText = QStringLiteral("マスタ解凍エラー：") + ArchiverNumberText(n, detail) + QLatin1Char('\n') +
+              QStringLiteral("処理を中止します。");
+  return n;
 }
 
 QStringList SweepInterruptedWork() {
@@ -175,13 +187,31 @@ int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& Wor
     return -1;
   }
   const QString path = backupDir + QLatin1Char('/') + FileName;
-  if (FileName.isEmpty() || !QFileInfo(path).isFile()) {
-    ErrText = QStringLiteral("ファイルがありません。：") + path + QLatin1Char('\n') + QStringLiteral("処理を中止します。");
+  const QString stop = QLatin1Char('\n') + QStringLiteral("処理を中止します。");
+  const QFileInfo archive(path);
+  if (FileName.isEmpty() || !archive.exists()) {
+    ErrText = QStringLiteral("ファイルがありません。：") + path + stop;
     return -1;
   }
-  QString err;
-  if (ExtractArchive(Window, path, workDir, err) != 0) {
-    ErrText = err;
+  // Something is there under the archive's name, but no archive: saying it is missing would send
+  // the user looking for a file that is in plain sight.
+  if (!archive.isFile()) {
+    ErrText = QStringLiteral("通常のファイルではありません（フォルダまたは特殊なファイルです）。：") + path + stop;
+    return -1;
+  }
+  QString detail, other;
+  const int n = unpack(Window, path, workDir, &detail, &other);
+  if (n == -1) {
+    ErrText = other;
+    return -1;
+  }
+  if (n != 0) {
+    // The number on its line, what it means (and which member) in brackets below it.
+    QString meaning = lha::archiverErrorText(n);
+    if (meaning.endsWith(QChar(0x3002))) meaning.chop(1);  // 。
+    if (!detail.isEmpty()) meaning += QStringLiteral("：") + detail;
+    ErrText = QStringLiteral("マスタ解凍エラー：") + QString::number(n) + QLatin1Char('\n') + QLatin1Char('[') + meaning +
+              QLatin1Char(']') + QLatin1Char('\n') + stop;
     return -1;
   }
   WorkDir = workDir;

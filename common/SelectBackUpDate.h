@@ -42,8 +42,10 @@ QStringList SweepInterruptedWork();
 
 // Restore from an automatic backup, the part all restore windows share: the archive FileName
 // (as GetBackupFileName gives it) of the backup folder is unpacked into the work folder, whose
-// path goes to WorkDir. 0, or -1 with ErrText ("ファイルがありません。：" + path + LF +
-// "処理を中止します。" when the archive is missing).
+// path goes to WorkDir. 0, or -1 with ErrText: "ファイルがありません。：" + path + LF +
+// "処理を中止します。" when the archive is missing (a folder or special file of its name is
+// said as such), "マスタ解凍エラー：" + number + LF + "[" + its meaning and the member + "]" +
+// LF LF + "処理を中止します。" when unpacking fails.
 int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& WorkDir, QString& ErrText);
 
 // The same with the user's choice of a day of Kind ("M" or "K") in TFormSelectBackupDate first.

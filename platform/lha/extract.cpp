@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <dirent.h>
 #include <signal.h>
@@ -180,7 +181,7 @@ class ScratchFolder {
   ~ScratchFolder() {
     char name[24];
     if (fd_.valid())
-      for (size_t i = renamed_; i < count_; ++i) {
+      for (size_t i = 0; i < count_; ++i) {
         std::snprintf(name, sizeof name, "%zu", i);
         ::unlinkat(fd_.get(), name, 0);
       }
@@ -204,20 +205,24 @@ class ScratchFolder {
     Fd m(::openat(fd_.get(), kMarker, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     return m.valid() && writeAll(m.get(), all.constData(), size_t(all.size())) && m.close();
   }
-  // Moves member i (in order) to name in the folder dirFd.
+  // Moves member i to name in the folder dirFd.
   bool moveTo(size_t i, int dirFd, const QByteArray& name) {
     char num[24];
     std::snprintf(num, sizeof num, "%zu", i);
-    if (::renameat(fd_.get(), num, dirFd, name.constData()) != 0) return false;
-    renamed_ = i + 1;
-    return true;
+    return ::renameat(fd_.get(), num, dirFd, name.constData()) == 0;
+  }
+  // Removes member i's file before the marker is written: a member that is not to be put in
+  // place. Recovery skips a member whose file is gone, as it skips one already moved.
+  void drop(size_t i) {
+    char num[24];
+    std::snprintf(num, sizeof num, "%zu", i);
+    ::unlinkat(fd_.get(), num, 0);
   }
 
  private:
   QByteArray path_;
   Fd fd_;
   size_t count_ = 0;
-  size_t renamed_ = 0;
 };
 
 // Copies the current libarchive entry's data into out; checks size and CRC.
@@ -350,11 +355,14 @@ int ExtractArchive(const QString& archivePath, const QString& targetFolder, QStr
   std::vector<ScannedMember> members;
   if (int r = scanArchive(fd.get(), fileSize, &members); r != kLhaOk)
     return fail(r, archivePath);
+  QSet<QString> seen;
   for (const ScannedMember& m : members) {
     if (m.name.contains(QChar::ReplacementCharacter)) return fail(kLhaUndecodableName, m.name);
     if (m.header.isDirectory() || !isPlainFileName(m.name) || m.name.contains(QLatin1Char('\n')))
       return fail(kLhaRefusedMemberName, m.name);
     if (!extractableMethod(m.header.method)) return fail(kLhaUnsupported, m.name);
+    // Two copies of one table: the later would silently win over the earlier.
+    if (!memberNameSet(&seen, m.name)) return fail(kLhaDuplicateMemberName, m.name);
   }
 
   if (!QDir().mkpath(targetFolder)) return fail(kLhaCannotCreateFolder, targetFolder);
@@ -405,8 +413,14 @@ int ExtractArchive(const QString& archivePath, const QString& targetFolder, QStr
     return fail(failureNumber, failureNumber == kLhaArchiveUnreadable ? archivePath : members[i].name);
   }
 
+  // Hidden members were decoded, so that their damage is seen as any other's, but they are not
+  // put in place: in the suite's folders such names are the engine's own records.
+  for (size_t i = 0; i < members.size(); ++i)
+    if (isHiddenName(members[i].name)) scratch.drop(i);
+
   // A folder in the way of a member would stop the renames half-way; look before moving any.
   for (const ScannedMember& m : members) {
+    if (isHiddenName(m.name)) continue;
     struct stat st {};
     if (::fstatat(targetFd.get(), localPath(m.name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(st.st_mode))
@@ -416,7 +430,7 @@ int ExtractArchive(const QString& archivePath, const QString& targetFolder, QStr
   for (const ScannedMember& m : members) names.push_back(localPath(m.name));
   if (!scratch.commit(names)) return fail(kLhaWriteFailed, targetFolder);
   for (size_t i = 0; i < members.size(); ++i)
-    if (!scratch.moveTo(i, targetFd.get(), names[i]))
+    if (!isHiddenName(members[i].name) && !scratch.moveTo(i, targetFd.get(), names[i]))
       return fail(kLhaWriteFailed, members[i].name);
   return kLhaOk;
 }

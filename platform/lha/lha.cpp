@@ -14,7 +14,7 @@ QString archiverErrorText(int number) {
       return QStringLiteral("圧縮するファイルを読み込めません。");
     case kLhaBadFileName:
       return QStringLiteral(
-          "書庫に格納できないファイル名です（フォルダを含む名前、またはシフトJISで表せない文字）。");
+          "書庫に格納できないファイル名です（フォルダを含む名前、「.」で始まる隠しファイル、またはシフトJISで表せない文字）。");
     case kLhaInputTooLarge:
       return QStringLiteral("ファイルが大きすぎて書庫に格納できません（4GB以上）。");
     case kLhaCannotCreateArchive:
@@ -40,6 +40,8 @@ QString archiverErrorText(int number) {
       return QStringLiteral("ファイルを書き込めません（ディスクの空き不足など）。");
     case kLhaUndecodableName:
       return QStringLiteral("書庫のファイル名を読めません（Shift-JIS 以外の文字コード）。");
+    case kLhaDuplicateMemberName:
+      return QStringLiteral("書庫に同じ名前のファイルが複数あります（大文字・小文字の違いだけの名前を含む）。どれが正しいか決められません。");
     default:
       return QStringLiteral("不明なエラーです（番号 %1）。").arg(number);
   }

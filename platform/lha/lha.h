@@ -10,7 +10,8 @@
 //   1   no file to pack was given
 //   2   a file to pack does not exist
 //   3   a file to pack cannot be read (no permission, not a regular file, read error)
-//   4   a file name cannot be stored (folder part, "."/"..", or a character outside CP932)
+//   4   a file name cannot be stored (folder part, "."/"..", a hidden name beginning with ".",
+//       or a character outside CP932)
 //   5   a file to pack is 4 GiB or larger (the header's size fields hold 32 bits)
 //   6   the archive cannot be created in its folder, or not renamed into place
 //   7   the archive to extract or list does not exist
@@ -25,6 +26,8 @@
 //   14  the target folder cannot be created
 //   15  writing failed (disk full, quota, I/O error)
 //   16  a member name's bytes are not CP932 (the archive was not made for this system)
+//   17  two members have the same name (letter case aside): which copy is meant cannot be told
+//       (refused when packing, and when extracting before anything is written)
 //
 // Failures change nothing: a new archive replaces the old one only once it is complete, and
 // extraction renames its members into the target folder only after every member of the
@@ -56,13 +59,14 @@ enum ArchiverNumber : int {
   kLhaCannotCreateFolder = 14,
   kLhaWriteFailed = 15,
   kLhaUndecodableName = 16,
+  kLhaDuplicateMemberName = 17,
 };
 
 // Japanese meaning of an archiver number, for messages.
 QString archiverErrorText(int number);
 
 // Packs folder/fileName for each name into archivePath, members named by the bare file name
-// (stored in CP932), in the order given: -lh5-, or -lh0- when a file is empty or does not
+// (stored in CP932), in the order given; hidden names and names given twice are refused: -lh5-, or -lh0- when a file is empty or does not
 // shrink. The archive is written beside its final name and renamed over it at the end, so an
 // archive of the same name is replaced atomically, or kept on failure. *detail (optional)
 // receives the file name a failure concerns.
@@ -100,7 +104,11 @@ int RemoveStaleArchiveTemps(const QString& folder, QStringList* removed = nullpt
 QStringList RecoverExtractions(const QString& folder);
 
 // Extracts every member of archivePath into targetFolder (created when missing). Refuses
-// member names with a folder part, "..", or an absolute path before writing anything. Members
+// member names with a folder part, "..", or an absolute path, and archives holding two members
+// of the same name (compared without regard to case, as table names are), before writing
+// anything. Hidden members (names beginning with ".") are checked like the others but never
+// written: in the suite's folders such names are the engine's own records (locks, intent
+// records of grouped replacements), which a copy from elsewhere must not stand in for. Members
 // are decoded into a hidden scratch folder inside targetFolder and renamed into place only
 // when the whole archive decoded with correct CRCs; a truncated or damaged archive leaves the
 // folder as it was. Files of the same name are replaced. *detail receives the member

@@ -266,4 +266,13 @@ bool isPlainFileName(const QString& name) {
   return true;
 }
 
+bool isHiddenName(const QString& name) { return name.startsWith(QLatin1Char('.')); }
+
+bool memberNameSet(QSet<QString>* seen, const QString& name) {
+  const QString key = name.toCaseFolded();
+  if (seen->contains(key)) return false;
+  seen->insert(key);
+  return true;
+}
+
 }  // namespace lumera::lha

@@ -6,6 +6,7 @@
 // data, size of the next one). An archive ends with one 0 byte where the next header would
 // start.
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -48,5 +49,13 @@ QString memberPath(const MemberHeader& h);
 // A name that may be written into the target folder: not empty, no folder part (neither "/"
 // nor "\"), not "." or "..", no NUL and nothing that failed to decode.
 bool isPlainFileName(const QString& name);
+
+// A name beginning with "." (hidden on this system; in the suite's folders, the engine's own
+// lock folder, intent records and temporary files).
+bool isHiddenName(const QString& name);
+
+// Adds name to the set of member names seen, compared without regard to case as table names
+// are (full-width letters included); false when an equal name was there already.
+bool memberNameSet(QSet<QString>* seen, const QString& name);
 
 }  // namespace lumera::lha

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QDateTime>
 
 #include <algorithm>
@@ -303,12 +304,16 @@ int PackArchive(const QString& archivePath, const QList<MemberGroup>& groups, QS
   if (detail) detail->clear();
   std::vector<std::vector<QByteArray>> nameBytes;
   qsizetype count = 0;
+  QSet<QString> seen;
   for (const MemberGroup& g : groups) {
     nameBytes.emplace_back();
     for (const QString& name : g.names) {
       const std::optional<QByteArray> cp932 = text::toCp932(name);
-      // The name's extended header has a 16-bit size.
-      if (!isPlainFileName(name) || !cp932 || cp932->size() > 60000) return fail(kLhaBadFileName, name);
+      // The name's extended header has a 16-bit size. Hidden names are the engine's own records,
+      // which extraction never writes: an archive holding one would not give back what it holds.
+      if (!isPlainFileName(name) || isHiddenName(name) || !cp932 || cp932->size() > 60000)
+        return fail(kLhaBadFileName, name);
+      if (!memberNameSet(&seen, name)) return fail(kLhaDuplicateMemberName, name);
       nameBytes.back().push_back(*cp932);
       ++count;
     }

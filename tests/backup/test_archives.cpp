@@ -21,7 +21,9 @@
 #include "common/LM_MasterBKUP.h"
 #include "common/SelectBackUpDate.h"
 #include "lumera/ExitMaintenance.h"
+#include "platform/lha/crc16.h"
 #include "platform/lha/lha.h"
+#include "platform/text/sjis.h"
 #include "platform/ui/dialogs.h"
 #include "tests/backup/backup_testing.h"
 #include "tests/support/testenv.h"
@@ -82,6 +84,36 @@ CtlRun lumeractl(const QStringList& args) {
 }
 
 const QString kPatients = QStringLiteral("SELECT \"患者番号\" FROM \"M_患者情報\" ORDER BY 1");
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A stored member with a level-0 header, as another archiver may write one: the suite's packer
+// refuses to write what these tests need.
+QByteArray level0Member(const QString& name, const QByteArray& data) {
+  const QByteArray n = *text::toCp932(name);
+  QByteArray h(24 + n.size(), '\0');
+  auto put16 = [&](qsizetype at, uint v) {
+    h[at] = char(v & 0xFF);
+    h[at + 1] = char((v >> 8) & 0xFF);
+  };
+  h[0] = char(22 + n.size());
+  h.replace(2, 5, "-lh0-");
+  put16(7, uint(data.size()));
+  put16(11, uint(data.size()));
+  put16(15, 0x6000);
+  put16(17, 0x302D);
+  h[19] = 0x20;
+  h[21] = char(n.size());
+  h.replace(22, n.size(), n);
+  put16(22 + n.size(), lha::crc16(0, data.constData(), size_t(data.size())));
+  uchar sum = 0;
+  for (qsizetype i = 2; i < h.size(); ++i) sum = uchar(sum + uchar(h[i]));
+  h[1] = char(sum);
+  return h + data;
+}
 
 }  // namespace
 
@@ -191,7 +223,8 @@ TEST_F(AutoBackupArchives, AMissingOrDamagedArchiveIsAnErrorAndLeavesNoMember) {
     QString errorStart;
   } cases[] = {
       {"missing", {}, QStringLiteral("ファイルがありません。：") + backupDir() + QStringLiteral("/LM20040214M.lzh\n処理を中止します。")},
-      {"truncated", bytes.left(bytes.size() * 2 / 3), QStringLiteral("マスタ解凍エラー：9（")},
+      {"truncated", bytes.left(bytes.size() * 2 / 3),
+       QStringLiteral("マスタ解凍エラー：9\n[書庫ファイルが途中で切れています]\n\n処理を中止します。")},
       {"damaged", flipped, QStringLiteral("マスタ解凍エラー：")},
   };
   for (const Case& c : cases) {
@@ -205,6 +238,60 @@ TEST_F(AutoBackupArchives, AMissingOrDamagedArchiveIsAnErrorAndLeavesNoMember) {
     EXPECT_TRUE(work.isEmpty());
     // No table of the damaged archive appears in the work folder.
     EXPECT_TRUE(test::filesWithPrefix(workDir(), {"M_", "D_", "S_"}).isEmpty()) << c.what;
+  }
+}
+
+TEST_F(AutoBackupArchives, ADayArchiveHoldingATableTwiceIsRefused) {
+  // Two copies of the patient master whose names differ only in case (as another archiver on a
+  // case-blind system keeps them): either could be the real one.
+  QTemporaryDir tmp;
+  QDir().mkpath(tmp.filePath("a"));
+  QDir().mkpath(tmp.filePath("b"));
+  ASSERT_TRUE(QFile::copy(inst_.dataDir() + "/M_患者情報.db", tmp.filePath("a/M_患者情報.db")));
+  test::exec(inst_.dataDir(), "DELETE FROM \"M_患者情報\"");
+  ASSERT_TRUE(QFile::copy(inst_.dataDir() + "/M_患者情報.db", tmp.filePath("b/m_患者情報.DB")));
+  ASSERT_EQ(lha::PackArchive(tmp.filePath("a.lzh"), tmp.filePath("a"), {"M_患者情報.db"}), 0);
+  ASSERT_EQ(lha::PackArchive(tmp.filePath("b.lzh"), tmp.filePath("b"), {"m_患者情報.DB"}), 0);
+  QDir().mkpath(backupDir());
+  touch(backupDir() + "/LM20040213M.lzh", readAll(tmp.filePath("a.lzh")).chopped(1) + readAll(tmp.filePath("b.lzh")));
+
+  QString work, err;
+  EXPECT_EQ(ExtractAutoBackupFile(nullptr, QStringLiteral("LM20040213M.lzh"), work, err), -1);
+  EXPECT_EQ(test::str(err), test::str(QStringLiteral("マスタ解凍エラー：17\n[") + lha::archiverErrorText(17).chopped(1) +
+                                      QStringLiteral("：m_患者情報.DB]\n\n処理を中止します。")));
+  EXPECT_TRUE(work.isEmpty());
+  EXPECT_TRUE(test::filesWithPrefix(workDir(), {"M_", "m_"}).isEmpty());
+}
+
+TEST_F(AutoBackupArchives, ADayArchiveNeverPutsHiddenRecordsIntoTheWorkFolder) {
+  SilentView view;
+  TExitMaintenance maintenance(view);
+  ASSERT_EQ(maintenance.MakeAutoBackup(QDate(2004, 2, 13)), 0) << test::str(maintenance.ErrMsg);
+  // An intent record of a killed replacement, carried in front of the tables: in the work folder
+  // it would put the basic information table in the patient master's place at the next open.
+  const QString archive = backupDir() + "/LM20040213M.lzh";
+  const QString intent = QStringLiteral(".intent-%1-0000000c.txt").arg(test::deadProcessId());
+  touch(archive, level0Member(intent, QStringLiteral("M_基本情報.db\tM_患者情報.db\n").toUtf8()) + readAll(archive));
+  test::exec(inst_.dataDir(), "DELETE FROM \"M_患者情報\"");
+
+  QString work, err;
+  ASSERT_EQ(ExtractAutoBackupFile(nullptr, QStringLiteral("LM20040213M.lzh"), work, err), 0) << test::str(err);
+  EXPECT_EQ(filesIn(work), test::filesWithPrefix(inst_.dataDir(), {"M_", "D_", "S_"}));
+  TLMCMasterBKUP bk;
+  ASSERT_EQ(bk.RestoreKanja(work), 0) << test::str(bk.ErrMsg);
+  EXPECT_EQ(column(inst_.dataDir(), kPatients), (QStringList{"0001001", "0001002", "0001003", "0001004", "0001005"}));
+  EXPECT_TRUE(QDir(work).entryList({".intent-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(AutoBackupArchives, SomethingThatIsNoFileUnderTheArchivesNameIsSaidSo) {
+  QDir().mkpath(backupDir() + "/LM20040213M.lzh");
+  const QString fifo = backupDir() + "/LM20040214M.lzh";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString name : {QStringLiteral("LM20040213M.lzh"), QStringLiteral("LM20040214M.lzh")}) {
+    QString work, err;
+    EXPECT_EQ(ExtractAutoBackupFile(nullptr, name, work, err), -1);
+    EXPECT_EQ(test::str(err), test::str(QStringLiteral("通常のファイルではありません（フォルダまたは特殊なファイルです）。：") +
+                                        backupDir() + "/" + name + QStringLiteral("\n処理を中止します。")));
   }
 }
 

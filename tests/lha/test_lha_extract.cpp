@@ -13,6 +13,7 @@
 
 #include "platform/lha/crc16.h"
 #include "platform/lha/lha.h"
+#include "platform/text/sjis.h"
 #include "tests/lha/lha_test_util.h"
 #include "tests/support/testenv.h"
 
@@ -142,6 +143,51 @@ TEST(LhaExtract, RefusesUnsafeMemberNamesBeforeWritingAnything) {
     s.expectUntouched();
     EXPECT_FALSE(QFileInfo::exists(QString::fromLatin1(escape)));
     EXPECT_FALSE(QFileInfo::exists(s.dir.filePath("x")));
+  }
+}
+
+TEST(LhaExtract, RefusesTwoMembersOfOneNameBeforeWritingAnything) {
+  struct Case {
+    const char* what;
+    QByteArray first, second;
+  } cases[] = {
+      {"same name", "M_a.db", "M_a.db"},
+      {"case only", "M_a.db", "m_A.DB"},
+      {"full-width case only", "D_\x82\x60.db", "d_\x82\x81.DB"},  // Ａ and ａ in CP932
+      {"hidden ones too", ".x", ".X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    writeFile(s.archive(), level2Stored(c.first, "one") + level2Stored("ok.db", "fine") +
+                               level2Stored(c.second, "two") + QByteArray(1, '\0'));
+    QString detail;
+    EXPECT_EQ(ExtractArchive(s.archive(), s.target(), &detail), kLhaDuplicateMemberName);
+    EXPECT_EQ(detail, lumera::text::fromCp932(c.second));
+    s.expectUntouched();
+  }
+}
+
+TEST(LhaExtract, LeavesHiddenMembersOutButChecksThem) {
+  // An archive that carries a grouped replacement's intent record and a lock file: in a work
+  // folder they would be taken for the engine's own and acted on.
+  const QByteArray intent = "D_0001001_1_H.db\t.tmp-1-aaaaaaaa.db\n";
+  {
+    Scene s;
+    writeFile(s.archive(), level2Stored(".intent-1-0000000c.txt", intent) + level2Stored("M_a.db", "a") +
+                               level2Stored(".locks", "") + level2Stored("M_b.db", "b") + QByteArray(1, '\0'));
+    ASSERT_EQ(ExtractArchive(s.archive(), s.target()), kLhaOk);
+    EXPECT_EQ(folderContent(s.target()),
+              (QMap<QByteArray, QByteArray>{{"keep.db", "keep"}, {"M_a.db", "a"}, {"M_b.db", "b"}}));
+  }
+  {
+    // A damaged hidden member is damage all the same.
+    Scene s;
+    QByteArray bad = level2Stored(".intent-1-0000000c.txt", intent);
+    bad[bad.size() - 3] = char(bad[bad.size() - 3] ^ 0x5A);
+    writeFile(s.archive(), level2Stored("M_a.db", "a") + bad + QByteArray(1, '\0'));
+    EXPECT_EQ(ExtractArchive(s.archive(), s.target()), kLhaCrcError);
+    s.expectUntouched();
   }
 }
 

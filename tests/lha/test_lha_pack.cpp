@@ -188,6 +188,11 @@ TEST(LhaPack, ReplacesAnArchiveOnlyWhenComplete) {
       {{".."}, kLhaBadFileName},
       {{""}, kLhaBadFileName},
       {{QString::fromUcs4(U"M_\U0001F600.db")}, kLhaBadFileName},  // no CP932 form
+      // The engine's own records never travel in an archive: extraction would not write them.
+      {{"M_a.db", ".intent-1-0000000c.txt"}, kLhaBadFileName},
+      // One name twice, or twice but for case, would make the archive's content ambiguous.
+      {{"M_a.db", "M_b.db", "M_a.db"}, kLhaDuplicateMemberName},
+      {{"M_a.db", "m_A.DB"}, kLhaDuplicateMemberName},
       {{}, kLhaNoFiles},
   };
   QDir(dir.path()).mkpath("in/folder.db");
