@@ -301,6 +301,11 @@ void TFormMainPlankeep::BitBtnBackUpClick() {
     Dialogs::error(this, QStringLiteral("存在しないフォルダが指定されています。再選択してください"));
     return;
   }
+  TLMCMasterBKUP bk;
+  if (bk.CheckTarget(folder) != 0) {
+    Dialogs::error(this, bk.ErrMsg);
+    return;
+  }
   runTicked(Dialogs::confirm(this, question) == Answer::Yes, true, folder);
 }
 

@@ -7,6 +7,8 @@
 
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
+#include "common/MasterWork.h"
+#include "common/Schemas.h"
 #include "common/comDir.h"
 #include "platform/db/db.h"
 
@@ -114,14 +116,51 @@ int TLMCMasterBKUP::BackupTable(const QString& MasterTable, const QString& Folde
   }
 }
 
-int TLMCMasterBKUP::BackupKanja(const QString& Folder) { return BackupTable(kKanja, Folder); }
-int TLMCMasterBKUP::BackupKihon(const QString& Folder) { return BackupTable(kKihon, Folder); }
-int TLMCMasterBKUP::BackupHizukeS(const QString& Folder) { return BackupTable(kHS, Folder); }
+int TLMCMasterBKUP::CheckTarget(const QString& Folder) {
+  ErrMsg.clear();
+  TLCDir dir;
+  if (dir.CheckBackupTarget(Folder) != 0) {
+    ErrMsg = dir.ErrMsg;
+    return -1;
+  }
+  return 0;
+}
+
+int TLMCMasterBKUP::BackupKanja(const QString& Folder) {
+  return CheckTarget(Folder) != 0 ? -1 : BackupTable(kKanja, Folder);
+}
+int TLMCMasterBKUP::BackupKihon(const QString& Folder) {
+  return CheckTarget(Folder) != 0 ? -1 : BackupTable(kKihon, Folder);
+}
+int TLMCMasterBKUP::BackupHizukeS(const QString& Folder) {
+  return CheckTarget(Folder) != 0 ? -1 : BackupTable(kHS, Folder);
+}
 
 int TLMCMasterBKUP::BackupKomoku(const QString& Folder) {
-  if (BackupTable(kKomoku, Folder) != 0) return -1;
+  if (CheckTarget(Folder) != 0 || BackupTable(kKomoku, Folder) != 0) return -1;
   return BackupTable(kShosai, Folder);
 }
+
+namespace {
+
+// The masters that Master belongs with for the editing hold: a detail master goes with its items.
+QStringList heldWith(const QString& Master) {
+  const QString base = db::BaseName(Master);
+  if (base.compare(db::BaseName(kKomoku), Qt::CaseInsensitive) == 0 ||
+      base.compare(db::BaseName(kShosai), Qt::CaseInsensitive) == 0)
+    return {kKomoku, kShosai};
+  return {Master};
+}
+
+// The copy brings the backup's fields, rows and indexes; the master stays as it was until the
+// complete copy, checked first, takes its place.
+void replaceFromCopy(const db::Location& org, const QString& MasterTable, const db::Location& bkup,
+                     const QString& BackupTable) {
+  Schemas::RequireStructure(bkup, BackupTable, Schemas::Find(MasterTable));
+  org.replace(MasterTable, bkup, BackupTable);
+}
+
+}  // namespace
 
 int TLMCMasterBKUP::RestoreTable(const QString& MasterTable, const QString& BackupTable, const QString& Folder) {
   ErrMsg.clear();
@@ -129,9 +168,9 @@ int TLMCMasterBKUP::RestoreTable(const QString& MasterTable, const QString& Back
   try {
     const db::Location org = AliasLocation(ConstDef::kAliasLumera);
     const db::Location bkup = BoundAliasLocation(ConstDef::kAliasBkup, Folder);
-    // The copy brings the backup's fields, rows and indexes; the master stays as it was until
-    // the complete copy takes its place.
-    org.replace(MasterTable, bkup, BackupTable);
+    // A program editing the master would write its older rows over the restore at its save.
+    const TMasterHold hold = TMasterHold::Take(org, heldWith(MasterTable), QStringLiteral("回復中"));
+    replaceFromCopy(org, MasterTable, bkup, BackupTable);
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -151,9 +190,8 @@ int TLMCMasterBKUP::RestoreKomoku(const QString& Folder) {
     const db::Location bkup = BoundAliasLocation(ConstDef::kAliasBkup, Folder);
     // Details belong to their items: the two tables change together or not at all, and a
     // backup holding only one of them leaves both masters as they were.
-    for (const QString& t : {kKomoku, kShosai})
-      if (!bkup.exists(t))
-        throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
+    for (const QString& t : {kKomoku, kShosai}) Schemas::RequireStructure(bkup, t);
+    const TMasterHold hold = TMasterHold::Take(org, {kKomoku, kShosai}, QStringLiteral("回復中"));
     org.replaceTogether({kKomoku, kShosai}, bkup, {kKomoku, kShosai});
     return 0;
   } catch (const db::Error& e) {
@@ -211,12 +249,14 @@ int RecoverMasterFromSaveCopy(const db::Location& Location, const QString& Maste
       return -1;
     }
   }
-  TLMCMasterBKUP bkup;
-  if (bkup.RestoreTable(Master, Master, Folder) != 0) {
-    ErrMsg = bkup.ErrMsg;
+  // The program's own save is undone: the editing hold it has is its own.
+  try {
+    replaceFromCopy(Location, Master, db::Location(Folder), Master);
+    return 0;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
     return -1;
   }
-  return 0;
 }
 
 }  // namespace lumera

@@ -33,9 +33,14 @@ class TLMCMasterBKUP {
   // The PATH of alias LUMERA; on failure Folder is empty and ErrMsg is "パス取得エラー:" + why.
   int GetMasterDir(QString& Folder);
 
+  // A folder the user chose for a backup: never one of the suite's own folders, where the copy
+  // would replace the live table. 0, or -1 with ErrMsg.
+  int CheckTarget(const QString& Folder);
+
   // Writes MasterTable (structure, indexes and all rows, or the rows of RowSource) as a table of
   // the same name into Folder, replacing a copy that is there.
   int BackupTable(const QString& MasterTable, const QString& Folder, const TRowSource* RowSource = nullptr);
+  // The whole masters into a folder the user chose (checked with CheckTarget first).
   int BackupKanja(const QString& Folder);
   int BackupKihon(const QString& Folder);
   int BackupHizukeS(const QString& Folder);

@@ -159,6 +159,11 @@ void TMasterWindow::SetProgramIcon(const QIcon& Icon) {
   ImageTitle->setVisible(!Icon.isNull());
 }
 
+void TMasterWindow::SetMasterNotRead() {
+  masterRead_ = false;
+  ResetChanges();
+}
+
 void TMasterWindow::CountChange(int Counter) {
   while (counters_.size() <= Counter) counters_ << 0;
   ++counters_[Counter];
@@ -190,7 +195,7 @@ QString TMasterWindow::SaveErrorQuestion(const QString& Error) const {
 }
 
 bool TMasterWindow::SaveOnClose() {
-  if (ChangeCount() <= 0) return true;
+  if (!masterRead_ || ChangeCount() <= 0) return true;
   QString error;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int rc = SaveData(error);

@@ -107,6 +107,11 @@ class TMasterWindow : public QDialog {
   QPushButton* BitBtnEnd = nullptr;
   QPushButton* BitBtnHelp = nullptr;
 
+  // The master could not be read into the work tables: the window's edits are refused by its
+  // data module and nothing is saved when it closes (the work tables hold no master).
+  void SetMasterNotRead();
+  bool MasterRead() const { return masterRead_; }
+
   // Changes not yet saved, counted in one or more counters.
   void CountChange(int Counter = 0);
   int ChangeCountOf(int Counter) const { return counters_.value(Counter); }
@@ -143,6 +148,7 @@ class TMasterWindow : public QDialog {
   bool centred_ = false;
   bool finished_ = false;
   bool closing_ = false;
+  bool masterRead_ = true;
 };
 
 // The modal input of a master record: "更新", "削除" and "キャンセル" (Esc). 更新 checks the

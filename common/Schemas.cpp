@@ -1,5 +1,7 @@
 #include "common/Schemas.h"
 
+#include <QFileInfo>
+
 namespace lumera::Schemas {
 
 using db::Field;
@@ -154,5 +156,29 @@ const TableDef& PlanHeader() { return byName(KangoLocationTables(), "Template_DH
 const TableDef& PlanDays() { return byName(KangoLocationTables(), "Template_DD"); }
 const TableDef& PlanRows() { return byName(KangoLocationTables(), "Template_DR"); }
 const TableDef& PlanCells() { return byName(KangoLocationTables(), "Template_DRD"); }
+
+void RequireStructure(const db::Location& Location, const QString& Table, const TableDef* Expected) {
+  const TableDef* def = Expected ? Expected : Find(Table);
+  const QString name = db::BaseName(Table);
+  const QString path = Location.filePath(Table);
+  if (path.isEmpty()) throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(name, Location.dir()));
+  // A link could bring in any file of the machine; a folder or a device is no table.
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isFile())
+    throw db::Error(QStringLiteral("テーブル %1 は通常のファイルではないため使えません（%2）").arg(name, path));
+  if (!def) return;
+  QStringList problems;
+  try {
+    const QString inside = Location.structure(Table).name;
+    if (inside.compare(def->name, Qt::CaseInsensitive) != 0)
+      problems << QStringLiteral("ファイルの中のテーブルが %1 です").arg(inside);
+  } catch (const db::Error& e) {
+    problems << e.message();
+  }
+  if (problems.isEmpty()) problems = Location.check(Table, def);
+  if (!problems.isEmpty())
+    throw db::Error(QStringLiteral("テーブル %1 の構造が正しくないため使えません（%2）：\n%3")
+                        .arg(name, Location.dir(), problems.join(QLatin1Char('\n'))));
+}
 
 }  // namespace lumera::Schemas

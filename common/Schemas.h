@@ -22,4 +22,10 @@ const db::TableDef& PlanDays();    // Template_DD
 const db::TableDef& PlanRows();    // Template_DR
 const db::TableDef& PlanCells();   // Template_DRD
 
+// A table read from outside the installation (a backup folder, an archive's extraction) before
+// it replaces or fills anything: a regular file holding that table with the structure of the
+// suite's table of its name (Expected, when given, for tables named per plan). Throws db::Error
+// naming the table and what is wrong.
+void RequireStructure(const db::Location& Location, const QString& Table, const db::TableDef* Expected = nullptr);
+
 }  // namespace lumera::Schemas

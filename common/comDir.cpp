@@ -47,6 +47,33 @@ int TLCDir::GetBackupDir(QString& Path) {
   return 0;
 }
 
+int TLCDir::CheckBackupTarget(const QString& Folder) {
+  ErrMsg.clear();
+  // Links are followed on both sides: a folder reached through a link is the folder it names.
+  const QString target = QFileInfo(Folder).canonicalFilePath();
+  if (target.isEmpty()) return 0;  // a missing folder is the caller's own message
+  QString work;
+  if (GetWorkDir(work) != 0) return -1;
+  QString kango, err;
+  // The plan folder has its own alias; an installation without it has no plan folder to guard.
+  if (GetAliasPath(ConstDef::kAliasKango, kango, err) != 0) kango.clear();
+  const struct {
+    QString dir;
+    QString name;
+  } own[] = {{basePath_, QStringLiteral("データフォルダ")},
+             {kango, QStringLiteral("看護計画データフォルダ")},
+             {work, QStringLiteral("作業フォルダ")}};
+  for (const auto& o : own) {
+    if (o.dir.isEmpty()) continue;
+    if (QFileInfo(o.dir).canonicalFilePath() == target) {
+      ErrMsg = QStringLiteral("バックアップ先に本システムの%1（%2）は指定できません。\n別のフォルダを指定してください")
+                   .arg(o.name, QDir::toNativeSeparators(Folder));
+      return -1;
+    }
+  }
+  return 0;
+}
+
 int TLCDir::ClearDir(const QString& Dir) {
   QDir d(Dir);
   if (!d.exists()) return 0;

@@ -20,6 +20,10 @@ class TLCDir {
   int ClearDir(const QString& Dir);
   // PATH of alias LUMERA, read once and kept.
   int GetBasePath(QString& Path);
+  // Whether Folder may receive a backup: never the suite's own data, plan or work folder (nor a
+  // folder that is one of them through a link), since a backup there replaces the live tables
+  // with the copies. 0, or -1 with ErrMsg naming the folder.
+  int CheckBackupTarget(const QString& Folder);
 
   QString ErrMsg;
 

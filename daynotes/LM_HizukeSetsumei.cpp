@@ -1,13 +1,16 @@
 #include "daynotes/LM_HizukeSetsumei.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/LM_MasterBKUP.h"
+#include "common/Schemas.h"
 #include "common/WorkTableModel.h"
 
 namespace lumera {
@@ -17,14 +20,10 @@ namespace {
 const QString kMaster = QStringLiteral("S_日付説明");
 const QString kWork = QStringLiteral("WK_日付説明");
 
-const QString kNoMaxError = QStringLiteral("項目コード 最大値を取得できませんでした");
 const QString kDispMaxError = QStringLiteral("表示順 最大値を取得できませんでした");
 const QString kMasterKept = QStringLiteral("（日付説明マスタは保存前のままです）");
 
-// The codes are texts: their highest is taken as numbers ("10" above "9").
-const QString kCodeMaxW = QStringLiteral("SELECT max(CAST(\"説明コード\" AS INTEGER)) FROM \"WK_日付説明\"");
 const QString kDispMaxW = QStringLiteral("SELECT max(\"表示順\") FROM \"WK_日付説明\"");
-const QString kCodeMax = QStringLiteral("SELECT max(CAST(\"説明コード\" AS INTEGER)) FROM \"S_日付説明\"");
 const QString kDispMax = QStringLiteral("SELECT max(\"表示順\") FROM \"S_日付説明\"");
 // Q_HS_W_Checked: the ticked work rows in the list's order.
 const QString kChecked = QStringLiteral(
@@ -32,37 +31,59 @@ const QString kChecked = QStringLiteral(
 
 QString codeText(int code) { return QString::number(code); }
 
-QString tooManyCodes() {
-  return QStringLiteral("説明コードは%1までです。これ以上の日付説明は登録できません").arg(TLMCHizukeS::kMaxCode);
+QString tooManyCodes(int wanted, int free) {
+  return QStringLiteral("説明コード 1～%1 に空きが%2件しかないため、%3件の日付説明は登録できません。\n"
+                        "使わない日付説明を削除してから、もう一度実行してください")
+      .arg(TLMCHizukeS::kMaxCode)
+      .arg(free)
+      .arg(wanted);
 }
+
+// Count codes for new entries in Table: above the highest while there is room, then the lowest
+// that are free (older data and deletions leave gaps). Throws when fewer are free.
+QList<int> newCodes(db::Connection& c, const QString& table, int count) {
+  QSet<int> taken;
+  int highest = 0;
+  const db::Rows r = c.query(QStringLiteral("SELECT \"説明コード\" FROM \"%1\"").arg(table));
+  for (int i = 0; i < r.size(); ++i) {
+    bool ok = false;
+    const int code = r.value(i, 0).toString().trimmed().toInt(&ok);
+    if (!ok) continue;
+    taken.insert(code);
+    highest = std::max(highest, code);
+  }
+  QList<int> out;
+  for (int code = highest + 1; code <= TLMCHizukeS::kMaxCode && out.size() < count; ++code) out << code;
+  for (int code = 1; code <= TLMCHizukeS::kMaxCode && out.size() < count; ++code)
+    if (!taken.contains(code) && !out.contains(code)) out << code;
+  if (out.size() < count) {
+    int free = 0;
+    for (int code = 1; code <= TLMCHizukeS::kMaxCode; ++code) free += taken.contains(code) ? 0 : 1;
+    throw db::Error(tooManyCodes(count, free));
+  }
+  return out;
+}
+
+// The stored code of an entry: codes are compared as numbers, so that "01" of older data is the
+// entry 1 the list shows.
+const QString kCodeIs = QStringLiteral("CAST(trim(\"説明コード\") AS INTEGER) = ?");
 
 }  // namespace
 
 TLMCHizukeS::TLMCHizukeS(QObject* parent) : QObject(parent) {
-  try {
-    location_ = AliasLocation(ConstDef::kAliasLumera);
-    // A save killed between its renames is finished before the master is read.
-    location_.recover();
-  } catch (const db::Error& e) {
-    setupError_ = e.message();
-  }
-  conn_ = std::make_unique<db::Connection>(location_);
-  // The edits live in the work table until the save: the nightly backup must not empty it.
-  try {
-    if (location_.isValid()) held_ = location_.hold({kWork});
-  } catch (const db::Error& e) {
-    if (setupError_.isEmpty()) setupError_ = e.message();
-  }
-  work_ = new WorkTableModel(*conn_, kWork, this);
+  data_ = std::make_unique<TMasterWork>(QStringList{kMaster}, QStringList{kWork}, QStringLiteral("日付説明マスタ"));
+  work_ = new WorkTableModel(data_->ModelConn(), kWork, this);
   work_->SetQuery({}, QStringLiteral("\"表示順\", rowid"));
   work_->SetCheckField(QStringLiteral("CheckSelect"));
 }
 
 TLMCHizukeS::~TLMCHizukeS() = default;
 
-db::Connection& TLMCHizukeS::conn() {
-  if (!setupError_.isEmpty()) throw db::Error(setupError_);
-  return *conn_;
+db::Connection& TLMCHizukeS::conn() { return data_->Conn(); }
+
+db::Connection& TLMCHizukeS::edit() {
+  data_->RequireLoaded();
+  return data_->Conn();
 }
 
 int TLMCHizukeS::maxOf(const QString& sql) {
@@ -94,29 +115,32 @@ int TLMCHizukeS::LoadBackupToWork(const QString& Folder) {
 int TLMCHizukeS::loadWork(const QString* BackupFolder) {
   ErrMsg.clear();
   try {
-    db::Rows rows;
-    const QString read = QStringLiteral("SELECT \"表示順\", \"説明コード\", \"説明\" FROM \"S_日付説明\"");
-    if (BackupFolder) {
-      const db::Location backup = BoundAliasLocation(ConstDef::kAliasBkup, *BackupFolder);
-      if (!backup.exists(kMaster))
-        throw db::Error(QStringLiteral("テーブルがありません：") + QDir::toNativeSeparators(backup.dir() + QLatin1Char('/') + kMaster));
-      db::Connection b(backup);
-      rows = b.query(read);
-    } else {
-      rows = conn().query(read);
-    }
-    db::Connection& c = conn();
-    db::KeepAttached keep(c);
-    db::Transaction tx(c);
-    c.exec(QStringLiteral("DELETE FROM \"WK_日付説明\""));
-    db::Statement ins(c, QStringLiteral("INSERT INTO \"WK_日付説明\" (\"表示順\", \"説明コード\", \"説明\", \"CheckSelect\") "
-                                        "VALUES (?, ?, ?, ?)"));
-    for (const QVariantList& r : rows.data) {
-      for (int i = 0; i < 3; ++i) ins.bind(i, r[i]);
-      ins.bind(3, false);
-      ins.execute();
-    }
-    tx.commit();
+    data_->Load(
+        [&](db::Connection& c) {
+          db::Rows rows;
+          const QString read = QStringLiteral("SELECT \"表示順\", \"説明コード\", \"説明\" FROM \"S_日付説明\"");
+          if (BackupFolder) {
+            const db::Location backup = BoundAliasLocation(ConstDef::kAliasBkup, *BackupFolder);
+            // A copy of another structure is refused before it is read, naming the table.
+            Schemas::RequireStructure(backup, kMaster);
+            db::Connection b(backup);
+            rows = b.query(read);
+          } else {
+            rows = c.query(read);
+          }
+          db::KeepAttached keep(c);
+          db::Transaction tx(c);
+          c.exec(QStringLiteral("DELETE FROM \"WK_日付説明\""));
+          db::Statement ins(c, QStringLiteral("INSERT INTO \"WK_日付説明\" (\"表示順\", \"説明コード\", \"説明\", \"CheckSelect\") "
+                                              "VALUES (?, ?, ?, ?)"));
+          for (const QVariantList& r : rows.data) {
+            for (int i = 0; i < 3; ++i) ins.bind(i, r[i]);
+            ins.bind(3, false);
+            ins.execute();
+          }
+          tx.commit();
+        },
+        !BackupFolder);
   } catch (const db::Error& e) {
     ErrMsg = e.message();
     work_->Close();
@@ -143,16 +167,14 @@ int TLMCHizukeS::CurrentCode() const { return work_->CurrentValue(QStringLiteral
 int TLMCHizukeS::AddSetsumei(const QString& Text) {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::KeepAttached keep(c);
     db::Transaction tx(c);
-    const int code = maxOf(kCodeMaxW);
-    if (code < 0) throw db::Error(kNoMaxError + QLatin1Char('\n') + ErrMsg);
     const int order = maxOf(kDispMaxW);
     if (order < 0) throw db::Error(kDispMaxError + QLatin1Char('\n') + ErrMsg);
-    if (code + 1 > kMaxCode) throw db::Error(tooManyCodes());
+    const int code = newCodes(c, kWork, 1).first();
     c.exec(QStringLiteral("INSERT INTO \"WK_日付説明\" (\"説明コード\", \"表示順\", \"説明\", \"CheckSelect\") VALUES (?, ?, ?, ?)"),
-           {codeText(code + 1), double(order + 1), Text, false});
+           {codeText(code), double(order + 1), Text, false});
     tx.commit();
     return 0;
   } catch (const db::Error& e) {
@@ -161,25 +183,21 @@ int TLMCHizukeS::AddSetsumei(const QString& Text) {
   }
 }
 
-int TLMCHizukeS::RenameSetsumei(int Code, const QString& Text) {
+int TLMCHizukeS::changeOne(int Code, const QString* Text) {
   ErrMsg.clear();
   try {
-    if (conn().exec(QStringLiteral("UPDATE \"WK_日付説明\" SET \"説明\" = ? WHERE \"説明コード\" = ?"), {Text, codeText(Code)}) == 0)
-      throw db::Error(QStringLiteral("説明コード %1 の日付説明がありません").arg(Code));
-    return 0;
-  } catch (const db::Error& e) {
-    ErrMsg = e.message();
-    return -1;
-  }
-}
-
-int TLMCHizukeS::DeleteSetsumei(int Code) {
-  ErrMsg.clear();
-  try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
+    db::KeepAttached keep(c);
     db::Transaction tx(c);
-    // Q_Delete
-    c.exec(QStringLiteral("delete  from \"WK_日付説明\" where \"説明コード\"=?"), {codeText(Code)});
+    const qlonglong n =
+        c.query(QStringLiteral("SELECT count(*) FROM \"WK_日付説明\" WHERE ") + kCodeIs, {Code}).value(0, 0).toLongLong();
+    if (n == 0) throw db::Error(QStringLiteral("説明コード %1 の日付説明がありません").arg(Code));
+    if (n > 1)
+      throw db::Error(QStringLiteral("説明コード %1 の日付説明が %2 件あります。どれを変えるか決められません").arg(Code).arg(n));
+    if (Text)
+      c.exec(QStringLiteral("UPDATE \"WK_日付説明\" SET \"説明\" = ? WHERE ") + kCodeIs, {*Text, Code});
+    else
+      c.exec(QStringLiteral("delete  from \"WK_日付説明\" where ") + kCodeIs, {Code});
     tx.commit();
     return 0;
   } catch (const db::Error& e) {
@@ -187,6 +205,10 @@ int TLMCHizukeS::DeleteSetsumei(int Code) {
     return -1;
   }
 }
+
+int TLMCHizukeS::RenameSetsumei(int Code, const QString& Text) { return changeOne(Code, &Text); }
+
+int TLMCHizukeS::DeleteSetsumei(int Code) { return changeOne(Code, nullptr); }
 
 // ---- moves ------------------------------------------------------------------------------------
 
@@ -197,7 +219,7 @@ int TLMCHizukeS::move(bool Up) {
   const int other = Up ? row - 1 : row + 1;
   if (other < 0 || other >= work_->rowCount()) return 0;
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::KeepAttached keep(c);
     db::Transaction tx(c);
     // The two entries by their place in the list. Each place keeps its display order and the
@@ -233,7 +255,8 @@ int TLMCHizukeS::MoveSetsumeiDown() { return move(false); }
 
 int TLMCHizukeS::BackupBeforeSave(const QString& Folder) {
   TLMCMasterBKUP bkup;
-  if (bkup.BackupHizukeS(Folder) != 0) {
+  // The copy goes into the work folder, which no user's backup may take.
+  if (bkup.BackupTable(kMaster, Folder) != 0) {
     ErrMsg = bkup.ErrMsg;
     return -1;
   }
@@ -241,14 +264,14 @@ int TLMCHizukeS::BackupBeforeSave(const QString& Folder) {
 }
 
 int TLMCHizukeS::RecoverFromSaveBackup(const QString& Folder) {
-  return RecoverMasterFromSaveCopy(location_, kMaster, Folder, ErrMsg);
+  return RecoverMasterFromSaveCopy(data_->Location(), kMaster, Folder, ErrMsg);
 }
 
 int TLMCHizukeS::SaveWorkToMaster() {
   ErrMsg.clear();
   try {
-    const bool hasRows = conn().query(QStringLiteral("SELECT count(*) FROM \"S_日付説明\"")).value(0, 0).toLongLong() > 0;
-    if (PrepareMasterSave(location_, {kMaster}, hasRows, [this](const QString& f) { return BackupBeforeSave(f); },
+    const bool hasRows = edit().query(QStringLiteral("SELECT count(*) FROM \"S_日付説明\"")).value(0, 0).toLongLong() > 0;
+    if (PrepareMasterSave(data_->Location(), {kMaster}, hasRows, [this](const QString& f) { return BackupBeforeSave(f); },
                           kMasterKept, ErrMsg) != 0)
       return -1;
   } catch (const db::Error& e) {
@@ -261,8 +284,8 @@ int TLMCHizukeS::SaveWorkToMaster() {
     if (!scratch.isValid())
       throw db::Error(QStringLiteral("作業用の一時フォルダを作成できません: %1").arg(scratch.errorString()));
     const db::Location aside(scratch.path());
-    aside.create(location_.structure(kMaster));
-    const db::Rows rows = conn().query(
+    aside.create(data_->Location().structure(kMaster));
+    const db::Rows rows = edit().query(
         QStringLiteral("SELECT \"表示順\", \"説明コード\", \"説明\" FROM \"WK_日付説明\" ORDER BY \"表示順\", rowid"));
     {
       db::Connection ac(aside);
@@ -280,7 +303,7 @@ int TLMCHizukeS::SaveWorkToMaster() {
     }
     // The rename is the only step that changes the master, and it happens whole or not at all:
     // a failure anywhere leaves the master from before the save, and nothing needs putting back.
-    location_.replaceTogether({kMaster}, aside, {kMaster});
+    data_->Location().replaceTogether({kMaster}, aside, {kMaster});
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message() + kMasterKept;
@@ -293,7 +316,7 @@ int TLMCHizukeS::SaveWorkToMaster() {
 int TLMCHizukeS::SetAllSelect(bool Checked) {
   ErrMsg.clear();
   try {
-    conn().exec(QStringLiteral("UPDATE \"WK_日付説明\" SET \"CheckSelect\" = ?"), {Checked});
+    edit().exec(QStringLiteral("UPDATE \"WK_日付説明\" SET \"CheckSelect\" = ?"), {Checked});
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -303,9 +326,15 @@ int TLMCHizukeS::SetAllSelect(bool Checked) {
 
 int TLMCHizukeS::BackupSelected(const QString& Folder) {
   ErrMsg.clear();
+  try {
+    data_->RequireLoaded();
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
   TLMCMasterBKUP bkup;
   const TRowSource rows{kChecked, {}};
-  if (bkup.BackupTable(kMaster, Folder, &rows) != 0) {
+  if (bkup.CheckTarget(Folder) != 0 || bkup.BackupTable(kMaster, Folder, &rows) != 0) {
     ErrMsg = bkup.ErrMsg;
     return -1;
   }
@@ -315,19 +344,20 @@ int TLMCHizukeS::BackupSelected(const QString& Folder) {
 int TLMCHizukeS::RestoreSelectedAsNew() {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::KeepAttached keep(c);
     const db::Rows rows = c.query(kChecked);
+    // No program edits the master meanwhile: its next save would undo the restore.
+    const TMasterHold hold = TMasterHold::Take(data_->Location(), {kMaster}, QStringLiteral("回復中"));
     // One transaction: the restored entries arrive together or not at all.
     db::Transaction tx(c);
-    int code = maxOf(kCodeMax);
-    if (code < 0) throw db::Error(kNoMaxError + QLatin1Char('\n') + ErrMsg);
     int order = maxOf(kDispMax);
     if (order < 0) throw db::Error(kDispMaxError + QLatin1Char('\n') + ErrMsg);
-    if (code + rows.size() > kMaxCode) throw db::Error(tooManyCodes());
+    const QList<int> codes = newCodes(c, kMaster, rows.size());
     db::Statement ins(c, QStringLiteral("INSERT INTO \"S_日付説明\" (\"説明コード\", \"表示順\", \"説明\") VALUES (?, ?, ?)"));
+    int next = 0;
     for (const QVariantList& r : rows.data) {
-      ins.bind(0, codeText(++code));
+      ins.bind(0, codeText(codes[next++]));
       ins.bind(1, ++order);
       ins.bind(2, r[1]);
       ins.execute();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/MasterWork.h"
 #include "platform/db/db.h"
 
 namespace lumera {
@@ -23,7 +24,8 @@ class WorkTableModel;
 class TLMCHizukeS : public QObject {
   Q_OBJECT
  public:
-  // A code is a text of two digits in the master: no entry takes a code above this.
+  // A code is a text of two digits in the master: no entry takes a code above this. Codes are
+  // numbers: "01" of older data is code 1.
   static constexpr int kMaxCode = 99;
 
   explicit TLMCHizukeS(QObject* parent = nullptr);
@@ -32,12 +34,18 @@ class TLMCHizukeS : public QObject {
   // The work entries in display order (the list); its current record is the list's.
   WorkTableModel* WK_HizukeSetsumei() const { return work_; }
 
+  // A failed load empties the work table (when it can) and leaves the module refusing every
+  // edit, the save and the selective backup and restore until a load succeeds. The load of the
+  // master holds it for editing while the module lives (see TMasterHold).
   int LoadMasterToWork();
-  // The same from the copy of S_日付説明 in Folder (an empty folder text does nothing).
+  // The same from the copy of S_日付説明 in Folder (an empty folder text does nothing), after its
+  // structure was checked.
   int LoadBackupToWork(const QString& Folder);
 
-  // A new entry after the last: the highest code + 1 and the highest display order + 1.
+  // A new entry after the last: the highest code + 1 (the lowest free code once the highest is
+  // kMaxCode) and the highest display order + 1.
   int AddSetsumei(const QString& Text);
+  // The one entry of code Code; a code no entry (or two entries) has is an error.
   int RenameSetsumei(int Code, const QString& Text);
   int DeleteSetsumei(int Code);
   // Reads the work table afresh; the number of entries.
@@ -59,8 +67,8 @@ class TLMCHizukeS : public QObject {
   // Selective backup and restore: the ticks are the work table's CheckSelect field.
   int SetAllSelect(bool Checked);
   int BackupSelected(const QString& Folder);
-  // Adds the ticked entries to the master after the existing ones (new codes and orders), all
-  // of them or none.
+  // Adds the ticked entries to the master after the existing ones (new codes as AddSetsumei
+  // gives them, and orders), all of them or none; refused while a program edits the master.
   int RestoreSelectedAsNew();
 
   QString ErrMsg;
@@ -71,11 +79,13 @@ class TLMCHizukeS : public QObject {
   int loadWork(const QString* BackupFolder);
   int maxOf(const QString& sql);
   int move(bool Up);
+  // Renames (Text given) or deletes the one work entry of Code.
+  int changeOne(int Code, const QString* Text);
 
-  QString setupError_;
-  db::Location location_;
-  std::unique_ptr<db::Connection> conn_;
-  std::vector<db::OpenTable> held_;
+  // Only on a work table that a load filled.
+  db::Connection& edit();
+
+  std::unique_ptr<TMasterWork> data_;
   WorkTableModel* work_ = nullptr;
 };
 

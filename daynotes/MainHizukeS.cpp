@@ -72,15 +72,19 @@ TFormHizukeSMainte::~TFormHizukeSMainte() = default;
 
 int TFormHizukeSMainte::PrepareData() {
   ResetChanges();
-  if (LMCHizukeS()->LoadMasterToWork() != 0) Dialogs::error(this, LMCHizukeS()->ErrMsg);
+  if (LMCHizukeS()->LoadMasterToWork() != 0) {
+    SetMasterNotRead();
+    UpdateButtons();
+    Dialogs::error(this, LMCHizukeS()->ErrMsg);
+  }
   UpdateButtons();
   return 0;
 }
 
 void TFormHizukeSMainte::UpdateButtons() {
-  const bool any = EntryCount() > 0;
+  const bool any = MasterRead() && EntryCount() > 0;
   for (QPushButton* b : {BitBtnHSModify, BitBtnKUp, BitBtnKDown}) b->setEnabled(any);
-  BitBtnHSNew->setEnabled(true);
+  BitBtnHSNew->setEnabled(MasterRead());
 }
 
 int TFormHizukeSMainte::SaveData(QString& Error) {

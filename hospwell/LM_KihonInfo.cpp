@@ -21,19 +21,8 @@ const QString TLMCKihonInfo::kTelNO = QStringLiteral("電話番号");
 const QString TLMCKihonInfo::kNaisenNO = QStringLiteral("内線");
 
 TLMCKihonInfo::TLMCKihonInfo(QObject* parent) : QObject(parent) {
-  try {
-    location_ = AliasLocation(ConstDef::kAliasLumera);
-  } catch (const db::Error& e) {
-    setupError_ = e.message();
-  }
-  conn_ = std::make_unique<db::Connection>(location_);
-  // The edit lives in the work table until the save: the nightly backup must not empty it.
-  try {
-    if (location_.isValid()) held_ = location_.hold({kWork});
-  } catch (const db::Error& e) {
-    if (setupError_.isEmpty()) setupError_ = e.message();
-  }
-  work_ = new WorkTableModel(*conn_, kWork, this);
+  data_ = std::make_unique<TMasterWork>(QStringList{kMaster}, QStringList{kWork}, QStringLiteral("基本情報マスタ"));
+  work_ = new WorkTableModel(data_->ModelConn(), kWork, this);
   work_->SetQuery({}, QStringLiteral("rowid"));
 }
 
@@ -43,25 +32,23 @@ TLMCKihonInfo::~TLMCKihonInfo() {
   work_ = nullptr;
 }
 
-db::Connection& TLMCKihonInfo::conn() {
-  if (!setupError_.isEmpty()) throw db::Error(setupError_);
-  return *conn_;
-}
+db::Connection& TLMCKihonInfo::conn() { return data_->Conn(); }
 
 int TLMCKihonInfo::LoadMasterToWork() {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
-    const db::Rows first = c.query(
-        QStringLiteral("SELECT \"病院名\", \"電話番号\", \"内線\" FROM \"%1\" ORDER BY rowid LIMIT 1").arg(kMaster));
-    QVariantList values;
-    for (int i = 0; i < 3; ++i) values << (first.isEmpty() ? QString() : text(first.value(0, i)));
-    {
-      db::Transaction tx(c);
-      c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(kWork));
-      c.exec(QStringLiteral("INSERT INTO \"%1\" (\"病院名\", \"電話番号\", \"内線\") VALUES (?, ?, ?)").arg(kWork), values);
-      tx.commit();
-    }
+    data_->Load(
+        [](db::Connection& c) {
+          const db::Rows first = c.query(
+              QStringLiteral("SELECT \"病院名\", \"電話番号\", \"内線\" FROM \"%1\" ORDER BY rowid LIMIT 1").arg(kMaster));
+          QVariantList values;
+          for (int i = 0; i < 3; ++i) values << (first.isEmpty() ? QString() : text(first.value(0, i)));
+          db::Transaction tx(c);
+          c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(kWork));
+          c.exec(QStringLiteral("INSERT INTO \"%1\" (\"病院名\", \"電話番号\", \"内線\") VALUES (?, ?, ?)").arg(kWork), values);
+          tx.commit();
+        },
+        true);
     if (work_->Open() < 0) throw db::Error(work_->ErrMsg);
     return 0;
   } catch (const db::Error& e) {
@@ -74,6 +61,7 @@ int TLMCKihonInfo::LoadMasterToWork() {
 int TLMCKihonInfo::SaveWorkToMaster() {
   ErrMsg.clear();
   try {
+    data_->RequireLoaded();
     db::Connection& c = conn();
     const db::Rows first = c.query(
         QStringLiteral("SELECT \"病院名\", \"電話番号\", \"内線\" FROM \"%1\" ORDER BY rowid LIMIT 1").arg(kWork));

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/MasterWork.h"
 #include "platform/db/db.h"
 
 namespace lumera {
@@ -35,7 +36,8 @@ class TLMCKihonInfo : public QObject {
   WorkTableModel* WK_KihonInfo() const { return work_; }
 
   // The work copy becomes one record with the master's first record (empty texts when the
-  // master holds none).
+  // master holds none), and the master is held for editing while the module lives. A failed load
+  // empties the work copy (when it can) and the save is refused until a load succeeds.
   int LoadMasterToWork();
   // The master becomes exactly the work record, in one transaction: a failure leaves it as it was.
   int SaveWorkToMaster();
@@ -45,10 +47,7 @@ class TLMCKihonInfo : public QObject {
  private:
   db::Connection& conn();
 
-  QString setupError_;
-  db::Location location_;
-  std::unique_ptr<db::Connection> conn_;
-  std::vector<db::OpenTable> held_;
+  std::unique_ptr<TMasterWork> data_;
   WorkTableModel* work_ = nullptr;
 };
 

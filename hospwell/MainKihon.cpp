@@ -33,6 +33,8 @@ namespace {
 const QString kTitle = QStringLiteral("基本情報マスタメンテナンス");
 const QString kException = QStringLiteral("例外発生：");
 const QString kCloseQuestion = QStringLiteral("処理を終了し画面を閉じますか？");
+// The suite's question for a window closed with changes that no button decided on.
+const QString kUnsavedQuestion = QStringLiteral("文書は更新されています。保存しますか？");
 
 // The sizes of the fields in bytes; the master holds no more.
 constexpr int kByoinNameBytes = 60;
@@ -203,9 +205,15 @@ void TFormKihonInfoMainte::buildWindow() {
 }
 
 void TFormKihonInfoMainte::FormShow() {
-  if (dm_->LoadMasterToWork() != 0)
-    Dialogs::error(this, QStringLiteral("基本情報表示エラー：") + QStringLiteral("\n") + dm_->ErrMsg);
+  const bool read = dm_->LoadMasterToWork() == 0;
   showRecord();
+  if (!read) {
+    // Nothing typed here could be saved: the fields say so by taking no input.
+    SetMasterNotRead();
+    for (QLineEdit* e : {DBEditByoinName, DBEditTelNO, DBEditNaisenNO}) e->setReadOnly(true);
+    BitBtnSaveEnd->setEnabled(false);
+    Dialogs::error(this, QStringLiteral("基本情報表示エラー：") + QStringLiteral("\n") + dm_->ErrMsg);
+  }
   // Loading the fields is no change of the user's.
   ResetChanges();
   DBEditByoinName->setFocus();
@@ -257,9 +265,17 @@ bool TFormKihonInfoMainte::CheckInput() {
 }
 
 bool TFormKihonInfoMainte::BeforeCloseData() {
-  const CloseMark mark = closeMark_;
+  CloseMark mark = closeMark_;
   closeMark_ = CloseMark::None;
-  // Only 保存して終了 writes; キャンセル and the window manager's close leave the master as it was.
+  // The window manager's close is neither button: typed changes are not thrown away unasked.
+  if (mark == CloseMark::None && MasterRead() && ChangeCount() > 0) {
+    switch (Dialogs::confirmWithCancel(this, kUnsavedQuestion)) {
+      case Answer::Yes: mark = CloseMark::Save; break;
+      case Answer::No: return true;
+      default: return false;
+    }
+  }
+  // Only 保存して終了 writes; キャンセル leaves the master as it was.
   if (mark != CloseMark::Save) return true;
   try {
     if (!CheckInput()) return false;

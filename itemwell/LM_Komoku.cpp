@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/CommonFunc.h"
@@ -97,24 +98,12 @@ void renewPrintTable(const db::Location& location, const QString& table) {
 }  // namespace
 
 TLMCKomoku::TLMCKomoku(QObject* parent) : QObject(parent) {
-  try {
-    location_ = AliasLocation(ConstDef::kAliasLumera);
-    // A save killed between its renames is finished before the masters are read.
-    location_.recover();
-  } catch (const db::Error& e) {
-    setupError_ = e.message();
-  }
-  conn_ = std::make_unique<db::Connection>(location_);
-  // The edits live in the work tables until the save: the nightly backup must not empty them.
-  try {
-    if (location_.isValid()) held_ = location_.hold({kWKKomoku, kWKShosai});
-  } catch (const db::Error& e) {
-    if (setupError_.isEmpty()) setupError_ = e.message();
-  }
-  komoku_ = new WorkTableModel(*conn_, kWKKomoku, this);
+  work_ = std::make_unique<TMasterWork>(QStringList{kKomoku, kShosai}, QStringList{kWKKomoku, kWKShosai},
+                                        QStringLiteral("項目/詳細マスタ"));
+  komoku_ = new WorkTableModel(work_->ModelConn(), kWKKomoku, this);
   komoku_->SetQuery({}, QStringLiteral("\"表示順\", rowid"));
   komoku_->SetCheckField(QStringLiteral("CheckSelect"));
-  shosai_ = new WorkTableModel(*conn_, kWKShosai, this);
+  shosai_ = new WorkTableModel(work_->ModelConn(), kWKShosai, this);
   shosai_->SetQuery(QStringLiteral("\"項目番号\" = :komokuNO"), QStringLiteral("\"表示順\", \"詳細番号\""), {-1});
   shosai_->SetCheckField(QStringLiteral("CheckSelect"));
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -125,9 +114,11 @@ TLMCKomoku::TLMCKomoku(QObject* parent) : QObject(parent) {
 
 TLMCKomoku::~TLMCKomoku() = default;
 
-db::Connection& TLMCKomoku::conn() {
-  if (!setupError_.isEmpty()) throw db::Error(setupError_);
-  return *conn_;
+db::Connection& TLMCKomoku::conn() { return work_->Conn(); }
+
+db::Connection& TLMCKomoku::edit() {
+  work_->RequireLoaded();
+  return work_->Conn();
 }
 
 int TLMCKomoku::maxOf(const QString& sql, const QVariantList& params) {
@@ -205,15 +196,22 @@ int TLMCKomoku::loadWork(const QString* Alias) {
   ErrMsg.clear();
   int first = -1;
   try {
-    if (Alias) {
-      db::Connection backup(AliasLocation(*Alias));
-      loadFrom(backup);
-    } else {
-      loadFrom(conn());
-    }
-    const db::Rows r = conn().query(
-        QStringLiteral("SELECT \"項目番号\" FROM %1 ORDER BY \"表示順\", rowid LIMIT 1").arg(q(kWKKomoku)));
-    if (!r.isEmpty()) first = r.value(0, 0).toInt();
+    work_->Load(
+        [&](db::Connection& c) {
+          if (Alias) {
+            const db::Location source = AliasLocation(*Alias);
+            // A copy of another structure is refused before it is read, naming the table.
+            for (const QString& t : {kKomoku, kShosai}) Schemas::RequireStructure(source, t);
+            db::Connection backup(source);
+            loadFrom(backup);
+          } else {
+            loadFrom(c);
+          }
+          const db::Rows r = c.query(
+              QStringLiteral("SELECT \"項目番号\" FROM %1 ORDER BY \"表示順\", rowid LIMIT 1").arg(q(kWKKomoku)));
+          if (!r.isEmpty()) first = r.value(0, 0).toInt();
+        },
+        !Alias);
   } catch (const db::Error& e) {
     ErrMsg = e.message();
     shosai_->Close();
@@ -235,7 +233,7 @@ int TLMCKomoku::loadWork(const QString* Alias) {
 int TLMCKomoku::AddKomoku(const QString& Name, int& NewKomokuNO) {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::KeepAttached keep(c);
     db::Transaction tx(c);
     const int m = maxOf(QStringLiteral("SELECT max(\"項目番号\") FROM %1").arg(q(kWKKomoku)));
@@ -257,7 +255,7 @@ int TLMCKomoku::AddKomoku(const QString& Name, int& NewKomokuNO) {
 int TLMCKomoku::RenameKomoku(int KomokuNO, const QString& Name) {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::Transaction tx(c);
     if (c.exec(QStringLiteral("UPDATE %1 SET \"項目名称\" = ? WHERE \"項目番号\" = ?").arg(q(kWKKomoku)), {Name, KomokuNO}) == 0)
       throw db::Error(QStringLiteral("項目番号 %1 の項目がありません").arg(KomokuNO));
@@ -272,7 +270,7 @@ int TLMCKomoku::RenameKomoku(int KomokuNO, const QString& Name) {
 int TLMCKomoku::DeleteKomoku(int KomokuNO) {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::Transaction tx(c);
     c.exec(QStringLiteral("DELETE FROM %1 WHERE \"項目番号\" = ?").arg(q(kWKKomoku)), {KomokuNO});
     tx.commit();
@@ -310,7 +308,7 @@ int TLMCKomoku::AddShosai(int KomokuNO, const QString& Name, const QString& Kanj
   ErrMsg.clear();
   try {
     checkPictureName(Gazo);
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::KeepAttached keep(c);
     db::Transaction tx(c);
     const int no = maxOf(QStringLiteral("SELECT max(\"詳細番号\") FROM %1 WHERE \"項目番号\" = ?").arg(q(kWKShosai)), {KomokuNO});
@@ -335,7 +333,7 @@ int TLMCKomoku::UpdateShosai(int KomokuNO, int ShosaiNO, const QString& Name, co
   ErrMsg.clear();
   try {
     checkPictureName(Gazo);
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::Transaction tx(c);
     PictureCache pictures(ImageDir);
     const int n = c.exec(QStringLiteral("UPDATE %1 SET \"詳細名称\" = ?, \"患者向\" = ?, \"職員向\" = ?, \"画像番号1\" = ?, "
@@ -354,7 +352,7 @@ int TLMCKomoku::UpdateShosai(int KomokuNO, int ShosaiNO, const QString& Name, co
 int TLMCKomoku::DeleteShosai(int KomokuNO, int ShosaiNO) {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::Transaction tx(c);
     c.exec(QStringLiteral("DELETE FROM %1 WHERE \"項目番号\" = ? AND \"詳細番号\" = ?").arg(q(kWKShosai)), {KomokuNO, ShosaiNO});
     tx.commit();
@@ -368,7 +366,7 @@ int TLMCKomoku::DeleteShosai(int KomokuNO, int ShosaiNO) {
 int TLMCKomoku::DeleteShosaiOf(int KomokuNO) {
   ErrMsg.clear();
   try {
-    conn().exec(QStringLiteral("DELETE FROM %1 WHERE \"項目番号\" = ?").arg(q(kWKShosai)), {KomokuNO});
+    edit().exec(QStringLiteral("DELETE FROM %1 WHERE \"項目番号\" = ?").arg(q(kWKShosai)), {KomokuNO});
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -379,7 +377,7 @@ int TLMCKomoku::DeleteShosaiOf(int KomokuNO) {
 int TLMCKomoku::CopyShosai(int SourceKomokuNO, int TargetKomokuNO) {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::KeepAttached keep(c);
     db::Transaction tx(c);
     const db::Rows src = c.query(
@@ -413,7 +411,7 @@ int TLMCKomoku::CopyShosai(int SourceKomokuNO, int TargetKomokuNO) {
 int TLMCKomoku::move(bool Shosai, bool Up, int KomokuNO, int ShosaiNO) {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::KeepAttached keep(c);
     const QString table = Shosai ? kWKShosai : kWKKomoku;
     const db::Rows r =
@@ -456,19 +454,19 @@ int TLMCKomoku::BackupBeforeSave(const QString& Folder) {
 int TLMCKomoku::RecoverFromSaveBackup(const QString& Folder) {
   // The detail master is replaced last, and a replace that fails leaves its table as it was: only
   // the item master can have changed.
-  return RecoverMasterFromSaveCopy(location_, kKomoku, Folder, ErrMsg);
+  return RecoverMasterFromSaveCopy(work_->Location(), kKomoku, Folder, ErrMsg);
 }
 
 void TLMCKomoku::replaceMasters() {
-  db::Connection& c = conn();
+  db::Connection& c = edit();
   // The new masters are written aside in full, then each takes its master's place in one step.
   QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/lumera-komoku-XXXXXX"));
   if (!scratch.isValid())
     throw db::Error(QStringLiteral("作業用の一時フォルダを作成できません: %1").arg(scratch.errorString()) + kMastersKept);
   const db::Location aside(scratch.path());
   try {
-    aside.create(location_.structure(kKomoku));
-    aside.create(location_.structure(kShosai));
+    aside.create(work_->Location().structure(kKomoku));
+    aside.create(work_->Location().structure(kShosai));
     const db::Rows items = c.query(
         QStringLiteral("SELECT \"項目番号\", \"項目名称\" FROM %1 ORDER BY \"表示順\", rowid").arg(q(kWKKomoku)));
     const db::Rows details = c.query(
@@ -510,7 +508,7 @@ void TLMCKomoku::replaceMasters() {
   try {
     // Both masters take their places together: a program killed between the two renames leaves
     // a record that the next start finishes, never new items with old details.
-    location_.replaceTogether({kKomoku, kShosai}, aside, {kKomoku, kShosai});
+    work_->Location().replaceTogether({kKomoku, kShosai}, aside, {kKomoku, kShosai});
   } catch (const db::Error& e) {
     // A failure before the renames changed neither master.
     throw db::Error(e.message() + kMastersKept);
@@ -520,8 +518,8 @@ void TLMCKomoku::replaceMasters() {
 int TLMCKomoku::SaveWorkToMaster() {
   ErrMsg.clear();
   try {
-    const bool hasRows = conn().query(QStringLiteral("SELECT count(*) FROM %1").arg(q(kKomoku))).value(0, 0).toLongLong() > 0;
-    if (PrepareMasterSave(location_, {kKomoku, kShosai}, hasRows, [this](const QString& f) { return BackupBeforeSave(f); },
+    const bool hasRows = edit().query(QStringLiteral("SELECT count(*) FROM %1").arg(q(kKomoku))).value(0, 0).toLongLong() > 0;
+    if (PrepareMasterSave(work_->Location(), {kKomoku, kShosai}, hasRows, [this](const QString& f) { return BackupBeforeSave(f); },
                           kMastersKept, ErrMsg) != 0)
       return -1;
     replaceMasters();
@@ -543,9 +541,9 @@ int TLMCKomoku::PrintKomokuList() {
     QString pg;
     if (dir.GetPgDir(pg) != 0) throw db::Error(dir.ErrMsg);
     projectFile = report::ProjectFileName(pg, QStringLiteral("KomokuList"));
-    db::Connection& c = conn();
-    renewPrintTable(location_, kWIKomoku);
-    renewPrintTable(location_, kWIShosai);
+    db::Connection& c = edit();
+    renewPrintTable(work_->Location(), kWIKomoku);
+    renewPrintTable(work_->Location(), kWIShosai);
     db::KeepAttached keep(c);
     const db::Rows items = c.query(
         QStringLiteral("SELECT \"項目番号\", \"項目名称\" FROM %1 ORDER BY \"表示順\", rowid").arg(q(kWKKomoku)));
@@ -600,7 +598,7 @@ int TLMCKomoku::PrintKomokuList() {
 int TLMCKomoku::SetShosaiSelectOf(int KomokuNO, bool Checked) {
   ErrMsg.clear();
   try {
-    conn().exec(QStringLiteral("UPDATE %1 SET \"CheckSelect\" = ? WHERE \"項目番号\" = ?").arg(q(kWKShosai)), {Checked, KomokuNO});
+    edit().exec(QStringLiteral("UPDATE %1 SET \"CheckSelect\" = ? WHERE \"項目番号\" = ?").arg(q(kWKShosai)), {Checked, KomokuNO});
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -619,10 +617,17 @@ const QString kShosaiChecked = QStringLiteral(
 
 int TLMCKomoku::BackupSelected(const QString& Folder) {
   ErrMsg.clear();
+  try {
+    work_->RequireLoaded();
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
   TLMCMasterBKUP bkup;
   const TRowSource items{kKomokuChecked, {}};
   const TRowSource details{kShosaiChecked, {}};
-  if (bkup.BackupTable(kKomoku, Folder, &items) != 0 || bkup.BackupTable(kShosai, Folder, &details) != 0) {
+  if (bkup.CheckTarget(Folder) != 0 || bkup.BackupTable(kKomoku, Folder, &items) != 0 ||
+      bkup.BackupTable(kShosai, Folder, &details) != 0) {
     ErrMsg = bkup.ErrMsg;
     return -1;
   }
@@ -632,12 +637,23 @@ int TLMCKomoku::BackupSelected(const QString& Folder) {
 int TLMCKomoku::RestoreSelectedAsNew(const QString&) {
   ErrMsg.clear();
   try {
-    db::Connection& c = conn();
+    db::Connection& c = edit();
     db::KeepAttached keep(c);
     const db::Rows items = c.query(kKomokuChecked);
     const db::Rows details = c.query(kShosaiChecked);
+    // No program edits the items meanwhile: its next save would undo the restore.
+    const TMasterHold hold = TMasterHold::Take(work_->Location(), {kKomoku, kShosai}, QStringLiteral("回復中"));
     // One transaction: the restored items arrive together or not at all.
     db::Transaction tx(c);
+    // The plan editor shows no more items than the maintenance window takes.
+    const int have = int(c.query(QStringLiteral("SELECT count(*) FROM %1").arg(q(kKomoku))).value(0, 0).toLongLong());
+    if (have + items.size() > kMaxKomoku)
+      throw db::Error(QStringLiteral("登録できる項目は%1件までです。選択した%2件は回復できません。\n"
+                                     "（登録済み %3件：あと%4件まで回復できます）")
+                          .arg(kMaxKomoku)
+                          .arg(items.size())
+                          .arg(have)
+                          .arg(std::max(0, kMaxKomoku - have)));
     int n = maxOf(QStringLiteral("SELECT max(\"項目番号\") FROM %1").arg(q(kKomoku)));
     if (n < 0) throw db::Error(kNoMaxError + QLatin1Char('\n') + ErrMsg);
     int d = maxOf(QStringLiteral("SELECT max(\"表示順\") FROM %1").arg(q(kKomoku)));

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "common/MasterWork.h"
 #include "platform/db/db.h"
 #include "platform/report/report.h"
 
@@ -27,6 +28,9 @@ class WorkTableModel;
 class TLMCKomoku : public QObject {
   Q_OBJECT
  public:
+  // The plan editor has a button for this many items, and no more.
+  static constexpr int kMaxKomoku = 20;
+
   // Connects to the location of alias LUMERA; a failure to find it is reported by the first
   // operation.
   explicit TLMCKomoku(QObject* parent = nullptr);
@@ -37,8 +41,12 @@ class TLMCKomoku : public QObject {
   WorkTableModel* WK_Komoku() const { return komoku_; }
   WorkTableModel* Q_KShosai() const { return shosai_; }
 
+  // A failed load empties the work tables (when it can) and leaves the module refusing every
+  // edit, the save, the print and the selective backup and restore until a load succeeds. The
+  // load of the masters holds them for editing while the module lives (see TMasterHold).
   int LoadMasterToWork();
-  // The same from the masters' copies in Folder (an empty folder text does nothing).
+  // The same from the masters' copies in Folder (an empty folder text does nothing), after their
+  // structure was checked.
   int LoadBackupToWork(const QString& Folder);
 
   // A new work item after the last one; NewKomokuNO receives its number (the highest + 1).
@@ -83,7 +91,8 @@ class TLMCKomoku : public QObject {
   int SetShosaiSelectOf(int KomokuNO, bool Checked);
   int BackupSelected(const QString& Folder);
   // Adds the ticked work items (true or empty) with their ticked details to the masters, after
-  // the existing items: new item numbers and display orders, details numbered 1 … k.
+  // the existing items: new item numbers and display orders, details numbered 1 … k. Refused,
+  // changing nothing, when the masters would pass kMaxKomoku items or a program edits them.
   int RestoreSelectedAsNew(const QString& Folder = {});
 
   // The image folder with a trailing "/", taken when the masters are loaded.
@@ -99,10 +108,11 @@ class TLMCKomoku : public QObject {
   int move(bool Shosai, bool Up, int KomokuNO, int ShosaiNO);
   void replaceMasters();
 
-  QString setupError_;
-  db::Location location_;
-  std::unique_ptr<db::Connection> conn_;
-  std::vector<db::OpenTable> held_;
+  // The connection for the edits, the save, the print and the selective backup and restore:
+  // only on work tables that a load filled.
+  db::Connection& edit();
+
+  std::unique_ptr<TMasterWork> work_;
   WorkTableModel* komoku_ = nullptr;
   WorkTableModel* shosai_ = nullptr;
   std::unique_ptr<QPlainTextEdit> wrapBox_;

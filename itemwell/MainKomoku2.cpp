@@ -123,6 +123,8 @@ int TFormKomokuMainte2::PrepareData() {
 
 int TFormKomokuMainte2::LoadData() {
   if (LMCKomoku()->LoadMasterToWork() != 0) {
+    SetMasterNotRead();
+    UpdateButtons(0, 0);
     Dialogs::error(this, QStringLiteral("項目/詳細マスタ：読み込みエラー\n") + LMCKomoku()->ErrMsg);
     return -1;
   }
@@ -143,7 +145,9 @@ void TFormKomokuMainte2::UpdateButtons(int KomokuCount, int ShosaiCount) {
       BitBtnSNew->setEnabled(true);
     }
   }
-  for (QPushButton* b : {BitBtnKNew, BitBtnPrint, BitBtnEnd}) b->setEnabled(true);
+  // Without the master read there is nothing to add to or print.
+  for (QPushButton* b : {BitBtnKNew, BitBtnPrint}) b->setEnabled(MasterRead());
+  BitBtnEnd->setEnabled(true);
 }
 
 int TFormKomokuMainte2::SaveData(QString& Error) {

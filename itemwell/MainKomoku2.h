@@ -2,6 +2,7 @@
 // The care item maintenance window: items and their details, new, copy, modify or delete, moved
 // up and down, details moved to another item, the item list printed. The masters are written
 // when the window closes after a change.
+#include "itemwell/LM_Komoku.h"
 #include "itemwell/MainKomokuBasic.h"
 
 class QGroupBox;
@@ -16,7 +17,7 @@ class TFormKomokuMainte2 : public TFormKomokuBasic {
   Q_OBJECT
  public:
   // At most this many items: the plan editor shows one category button for each.
-  static constexpr int kMaxKomoku = 20;
+  static constexpr int kMaxKomoku = TLMCKomoku::kMaxKomoku;
   enum Counter { KomokuChanges = 0, ShosaiChanges = 1 };
 
   TFormKomokuMainte2(const QStringList& Arguments, QWidget* parent = nullptr);

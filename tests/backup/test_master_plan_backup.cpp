@@ -1,6 +1,7 @@
 // Table copies in a folder: masters (whole or a selection) and plans, and the way back.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -113,6 +114,102 @@ TEST_F(MasterBackup, AMissingBackupCopyFailsAndLeavesTheMaster) {
   EXPECT_EQ(bk_.RestoreKomoku(folder_.path()), -1);
   EXPECT_TRUE(bk_.ErrMsg.contains(QStringLiteral("D_項目情報"))) << test::str(bk_.ErrMsg);
   EXPECT_EQ(allRows(data(), QStringLiteral("D_項目情報")), before);
+}
+
+TEST_F(MasterBackup, TheSuitesOwnFoldersAndLinksToThemAreRefusedAsBackupTargets) {
+  QTemporaryDir links;
+  ASSERT_TRUE(QFile::link(data(), links.path() + "/linked-data"));
+  const QString work = inst_.root() + "/Work";
+  ASSERT_TRUE(QDir().mkpath(work));
+  const struct {
+    QString folder;
+    QString named;
+  } cases[] = {
+      {data(), "データフォルダ"},
+      {data() + "/.", "データフォルダ"},
+      {links.path() + "/linked-data", "データフォルダ"},
+      {inst_.kangoDir(), "看護計画データフォルダ"},
+      {work, "作業フォルダ"},
+  };
+  const QStringList items = allRows(data(), QStringLiteral("D_項目情報"));
+  const QStringList details = allRows(data(), QStringLiteral("D_項目詳細"));
+  const QStringList dates = allRows(data(), kHS);
+  ASSERT_FALSE(items.isEmpty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(test::str(c.folder));
+    for (const TMasterKind& k : MasterKinds()) {
+      EXPECT_EQ((bk_.*k.Backup)(c.folder), -1);
+      EXPECT_TRUE(bk_.ErrMsg.contains(c.named)) << test::str(bk_.ErrMsg);
+    }
+    // A selection of no rows would have emptied the master it was written over.
+    EXPECT_EQ(bk_.CheckTarget(c.folder), -1);
+  }
+  EXPECT_EQ(allRows(data(), QStringLiteral("D_項目情報")), items);
+  EXPECT_EQ(allRows(data(), QStringLiteral("D_項目詳細")), details);
+  EXPECT_EQ(allRows(data(), kHS), dates);
+  EXPECT_TRUE(QDir(inst_.kangoDir()).entryList({"M_*", "S_*", "D_項目*"}, QDir::Files).isEmpty());
+
+  // A folder beside them, or a folder inside the data folder, takes the copies.
+  ASSERT_TRUE(QDir().mkpath(data() + "/bk"));
+  for (const QString& ok : {folder_.path(), data() + "/bk"}) {
+    ASSERT_EQ(bk_.BackupKomoku(ok), 0) << test::str(bk_.ErrMsg);
+    EXPECT_EQ(allRows(ok, QStringLiteral("D_項目情報")), items);
+  }
+}
+
+TEST_F(MasterBackup, ACopyOfAnotherStructureIsRefusedNamingTheTableAndTheMastersStay) {
+  const QString other = folder_.path() + "/other";
+  ASSERT_TRUE(QDir().mkpath(other));
+  {
+    // A table file whose table has another name, to be linked in under a master's name.
+    const db::Location o(other);
+    o.create(db::TableDef{QStringLiteral("X"), {{QStringLiteral("a"), db::Kind::Text, 10, false}}, {}});
+  }
+  const struct {
+    const char* what;
+    QString table;
+    std::function<void(const db::Location&)> make;
+    int (TLMCMasterBKUP::*restore)(const QString&);
+  } cases[] = {
+      {"two fields", kKanja,
+       [](const db::Location& b) {
+         b.create(db::TableDef{QStringLiteral("M_患者情報"),
+                               {{QStringLiteral("患者番号"), db::Kind::Text, 10, true}, {QStringLiteral("氏名"), db::Kind::Text, 50, false}},
+                               {}});
+       },
+       &TLMCMasterBKUP::RestoreKanja},
+      {"another table inside", kKanja,
+       [&](const db::Location& b) { QFile::copy(other + "/X.db", b.dir() + "/M_患者情報.db"); },
+       &TLMCMasterBKUP::RestoreKanja},
+      {"items of one field", QStringLiteral("D_項目情報"),
+       [&](const db::Location& b) {
+         b.create(db::TableDef{QStringLiteral("D_項目情報"), {{QStringLiteral("項目名称"), db::Kind::Text, 30, false}}, {}});
+         b.replace(QStringLiteral("D_項目詳細"), db::Location(data()), QStringLiteral("D_項目詳細"));
+       },
+       &TLMCMasterBKUP::RestoreKomoku},
+      {"a link to a file elsewhere", kHS,
+       [&](const db::Location& b) {
+         const db::Location o(other);
+         o.replace(kHS, db::Location(data()), kHS);
+         QFile::link(other + "/S_日付説明.db", b.dir() + "/S_日付説明.db");
+       },
+       &TLMCMasterBKUP::RestoreHizukeS},
+  };
+  const QStringList masters = {kKanja, QStringLiteral("D_項目情報"), QStringLiteral("D_項目詳細"), kHS};
+  QStringList before;
+  for (const QString& t : masters) before << allRows(data(), t).join('\n') + describe(db::Location(data()).structure(t)).join(',');
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString dir = folder_.path() + QStringLiteral("/case%1").arg(++n);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    c.make(db::Location(dir));
+    EXPECT_EQ((bk_.*c.restore)(dir), -1);
+    EXPECT_TRUE(bk_.ErrMsg.contains(c.table)) << test::str(bk_.ErrMsg);
+    QStringList now;
+    for (const QString& t : masters) now << allRows(data(), t).join('\n') + describe(db::Location(data()).structure(t)).join(',');
+    EXPECT_EQ(now, before);
+  }
 }
 
 class PlanBackup : public ::testing::Test {

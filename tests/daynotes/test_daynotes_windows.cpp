@@ -271,6 +271,26 @@ TEST_F(DaynotesWindows, TheBackupWindowStartsAllTickedAndWritesWhatIsTicked) {
   EXPECT_EQ(bin.waitForMarker(), QStringList{"lumera|1|MC"});
 }
 
+TEST_F(DaynotesWindows, TheBackupWindowRefusesTheDataFolderAndTheMasterKeepsItsEntries) {
+  addHizukeS(m, {{1, 1, "入院日"}, {2, 2, "手術日"}, {3, 3, "退院日"}});
+  auto w = open<TFormHizukeSBKUP>({"daynotes", "BKUP"});
+  TSelectiveBackup* s = w->Selection();
+  setHistoryDir(s, bin.path());
+  w->BitBtnAllSelKaijo->click();
+  m.exec("UPDATE \"WK_日付説明\" SET \"CheckSelect\" = 1 WHERE \"説明コード\" = '2'");
+  ASSERT_EQ(w->LMCHizukeS()->ReopenWork(), 3);
+  // The folder the window itself shows as the system's, typed through a link to it.
+  QTemporaryDir links;
+  ASSERT_TRUE(QFile::link(inst.dataDir(), links.path() + "/usb"));
+  s->HisComboBoxTargetDir->setCurrentText(links.path() + "/usb");
+  s->BitBtnKobetsuExecute->click();
+  ASSERT_EQ(dialogs.texts().size(), 2) << dialogs.texts().join("|").toStdString();
+  EXPECT_TRUE(dialogs.lastText().startsWith("個別バックアップ 異常終了:")) << dialogs.lastText().toStdString();
+  EXPECT_TRUE(dialogs.lastText().contains("データフォルダ")) << dialogs.lastText().toStdString();
+  EXPECT_EQ(hizukeSTable(m), "1:1:入院日 2:2:手術日 3:3:退院日");
+  EXPECT_TRUE(s->HisComboBoxTargetDir->history().isEmpty());
+}
+
 TEST_F(DaynotesWindows, AnEmptyBackupListRefusesToRunAndTheHistoryKeepsTenNewestFirst) {
   auto w = open<TFormHizukeSBKUP>({"daynotes", "BKUP"});
   TSelectiveBackup* s = w->Selection();

@@ -3,6 +3,7 @@
 // and the selective backup and restore.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,6 +29,29 @@ LUMERA_CHILD_MODE("hizukes-hold-table", [](const QStringList& a) {
   } catch (const db::Error&) {
     return 3;
   }
+});
+
+// Another program that has a table open exclusively (a pack, a replacement) until killed.
+LUMERA_CHILD_MODE("hizukes-hold-exclusive", [](const QStringList& a) {
+  try {
+    const db::OpenTable t = db::Location(a[0]).open(a[1], true);
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    QThread::sleep(30);
+    return 0;
+  } catch (const db::Error&) {
+    return 3;
+  }
+});
+
+// The selective restore window's run: every entry of the folder added to the master.
+LUMERA_CHILD_MODE("hizukes-restore", [](const QStringList& a) {
+  TLMCHizukeS dm;
+  if (dm.LoadBackupToWork(a[0]) != 0 || dm.SetAllSelect(true) != 0 || dm.RestoreSelectedAsNew() != 0) {
+    fputs(dm.ErrMsg.toUtf8().constData(), stdout);
+    return 1;
+  }
+  return 0;
 });
 
 struct HizukeSData : ::testing::Test {
@@ -90,7 +114,7 @@ TEST_F(HizukeSData, OrdersAreSavedAsTheyStandAndNewEntriesFollowTheHighest) {
   EXPECT_EQ(dm->RenameSetsumei(9, "?"), -1);
 }
 
-TEST_F(HizukeSData, CodesAreNumbersAndStopAtTheTwoDigitsTheMasterHolds) {
+TEST_F(HizukeSData, CodesAreNumbersAndOnceNinetyNineIsTakenTheLowestFreeCodeIsHandedOut) {
   // As texts "9" would be the highest of 9 and 10, and the next code 10 a second time.
   addHizukeS(m, {{9, 1, "A"}, {10, 2, "B"}});
   load();
@@ -98,9 +122,114 @@ TEST_F(HizukeSData, CodesAreNumbersAndStopAtTheTwoDigitsTheMasterHolds) {
   EXPECT_EQ(work(), "9:1:A 10:2:B 11:3:C");
 
   m.exec("UPDATE WK_日付説明 SET 説明コード = '99' WHERE 説明 = 'C'");
-  EXPECT_EQ(dm->AddSetsumei("D"), -1);
-  EXPECT_TRUE(dm->ErrMsg.contains("99")) << dm->ErrMsg.toStdString();
-  EXPECT_EQ(work(), "9:1:A 10:2:B 99:3:C");
+  ASSERT_EQ(dm->AddSetsumei("D"), 0) << dm->ErrMsg.toStdString();
+  ASSERT_EQ(dm->AddSetsumei("E"), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(work(), "9:1:A 10:2:B 99:3:C 1:4:D 2:5:E");
+
+  // Every code taken: the message says why and what to do, and nothing is added.
+  for (int code = 3; code <= 98; ++code)
+    if (code != 9 && code != 10)
+      m.exec("INSERT INTO WK_日付説明 (説明コード, 説明, 表示順, CheckSelect) VALUES (?, 'x', ?, 0)", {QString::number(code), 10 + code});
+  EXPECT_EQ(dm->AddSetsumei("F"), -1);
+  EXPECT_TRUE(dm->ErrMsg.contains("空き")) << dm->ErrMsg.toStdString();
+  EXPECT_TRUE(dm->ErrMsg.contains("削除")) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(m.query("SELECT count(*) FROM WK_日付説明").value(0, 0).toInt(), 99);
+}
+
+TEST_F(HizukeSData, ARestoreIntoAMasterThatHoldsNinetyNineTakesTheLowestFreeCodes) {
+  addHizukeS(m, {{1, 1, "A"}, {98, 2, "B"}, {99, 3, "C"}});
+  QTemporaryDir folder;
+  {
+    db::Location b(folder.path());
+    b.create(db::Location(inst.dataDir()).structure("S_日付説明"));
+    db::Connection c(b);
+    addHizukeS(c, {{5, 1, "手術日"}, {6, 2, "退院日"}});
+  }
+  ASSERT_EQ(dm->LoadBackupToWork(folder.path()), 0) << dm->ErrMsg.toStdString();
+  ASSERT_EQ(dm->SetAllSelect(true), 0);
+  ASSERT_EQ(dm->RestoreSelectedAsNew(), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "1:1:A 98:2:B 99:3:C 2:4:手術日 3:5:退院日");
+}
+
+TEST_F(HizukeSData, CodesStoredWithALeadingZeroAreTheEntriesTheListShows) {
+  m.exec("INSERT INTO S_日付説明 (説明コード, 説明, 表示順) VALUES ('01', '入院日', 1), ('05', '手術日', 2), ('7', '退院日', 3)");
+  load();
+  const struct {
+    bool rename;
+    int code;
+    int rc;
+    const char* after;
+  } cases[] = {
+      {true, 5, 0, "01:1:入院日 05:2:術日 7:3:退院日"},
+      {false, 1, 0, "05:2:術日 7:3:退院日"},
+      {false, 1, -1, "05:2:術日 7:3:退院日"},
+      {false, 7, 0, "05:2:術日"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const int rc = c.rename ? dm->RenameSetsumei(c.code, "術日") : dm->DeleteSetsumei(c.code);
+    EXPECT_EQ(rc, c.rc) << dm->ErrMsg.toStdString();
+    if (rc != 0) {
+      EXPECT_TRUE(dm->ErrMsg.contains("ありません")) << dm->ErrMsg.toStdString();
+    }
+    EXPECT_EQ(work(), c.after);
+  }
+  // Two entries that are both code 5: neither is taken for the other.
+  m.exec("INSERT INTO WK_日付説明 (説明コード, 説明, 表示順, CheckSelect) VALUES ('5', '別', 4, 0)");
+  EXPECT_EQ(dm->DeleteSetsumei(5), -1);
+  EXPECT_EQ(work(), "05:2:術日 5:4:別");
+  ASSERT_EQ(dm->SaveWorkToMaster(), 0) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), "05:2:術日 5:4:別");
+}
+
+TEST_F(HizukeSData, AFailedLoadEmptiesTheWorkTableAndNothingCanBeEditedOrSaved) {
+  addHizukeS(m, {{1, 1, "入院日"}, {2, 2, "手術日"}, {3, 3, "退院日"}});
+  // An earlier window's rows: a backup folder's one entry.
+  m.exec("INSERT INTO WK_日付説明 (説明コード, 説明, 表示順, CheckSelect) VALUES ('1', '他病棟', 1, 1)");
+  {
+    auto child = test::startChild("hizukes-hold-exclusive", {inst.dataDir(), "S_日付説明"});
+    ASSERT_TRUE(child->waitForReadyRead(10000));
+    ASSERT_EQ(child->readLine().trimmed(), "ready");
+    EXPECT_EQ(dm->LoadMasterToWork(), -1);
+    child->kill();
+    child->waitForFinished();
+  }
+  EXPECT_TRUE(dm->ErrMsg.startsWith("日付説明マスタを読み込めませんでした。")) << dm->ErrMsg.toStdString();
+  EXPECT_EQ(work(), "");
+  EXPECT_EQ(dm->AddSetsumei("新しい説明"), -1);
+  EXPECT_EQ(dm->SaveWorkToMaster(), -1);
+  QTemporaryDir folder;
+  EXPECT_EQ(dm->BackupSelected(folder.path()), -1);
+  EXPECT_EQ(hizukeSTable(m), "1:1:入院日 2:2:手術日 3:3:退院日");
+  // The next load that succeeds edits as ever.
+  load();
+  EXPECT_EQ(dm->AddSetsumei("新しい説明"), 0) << dm->ErrMsg.toStdString();
+}
+
+TEST_F(HizukeSData, ASelectiveRestoreWaitsForNoEditorAndAnEditorOpensNotDuringARestore) {
+  addHizukeS(m, {{1, 1, "入院日"}});
+  QTemporaryDir folder;
+  {
+    db::Location b(folder.path());
+    b.create(db::Location(inst.dataDir()).structure("S_日付説明"));
+    db::Connection c(b);
+    addHizukeS(c, {{4, 1, "手術日"}});
+  }
+  load();  // the maintenance window's module: it edits the master
+  {
+    // The restore window runs in a program of its own.
+    auto child = test::startChild("hizukes-restore", {folder.path()});
+    ASSERT_TRUE(child->waitForFinished(20000));
+    const QString out = QString::fromUtf8(child->readAllStandardOutput());
+    EXPECT_EQ(child->exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("S_日付説明 は " + QCoreApplication::applicationName() + " が編集中です")) << out.toStdString();
+  }
+  EXPECT_EQ(hizukeSTable(m), "1:1:入院日");
+  dm.reset();
+  auto child = test::startChild("hizukes-restore", {folder.path()});
+  ASSERT_TRUE(child->waitForFinished(20000));
+  EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString();
+  EXPECT_EQ(hizukeSTable(m), "1:1:入院日 2:2:手術日");
 }
 
 TEST_F(HizukeSData, MovesExchangeWithTheNeighbourInTheListAndTheEndsChangeNothing) {
@@ -192,10 +321,13 @@ TEST_F(HizukeSData, ChosenEntriesAreBackedUpAndAddedAfterTheHighestCodeAndOrder)
   ASSERT_EQ(dm->RestoreSelectedAsNew(), 0) << dm->ErrMsg.toStdString();
   EXPECT_EQ(hizukeSTable(m), "5:2:X 2:5:Y 6:6:入院日 7:7:手術日 8:8:退院日 9:9:入院日 10:10:退院日");
 
-  // All of them or none: codes that would pass 99 add nothing.
-  m.exec("UPDATE S_日付説明 SET 説明コード = '98' WHERE 説明コード = '10'");
+  // All of them or none: with one code free, two entries add nothing.
+  for (int code = 1; code <= 99; ++code)
+    if (code != 50)
+      m.exec("INSERT OR IGNORE INTO S_日付説明 (説明コード, 説明, 表示順) VALUES (?, 'x', 20)", {QString::number(code)});
   const QString before = hizukeSTable(m);
   EXPECT_EQ(dm->RestoreSelectedAsNew(), -1);
+  EXPECT_TRUE(dm->ErrMsg.contains("空きが1件")) << dm->ErrMsg.toStdString();
   EXPECT_EQ(hizukeSTable(m), before);
 
   // Nothing ticked: an empty table; an empty folder text loads nothing; a folder without the

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "careplot/print/LM_KKPrint.h"
 #include "common/LMKangoRizirer.h"
@@ -38,6 +39,19 @@ struct Hospital {
 std::ostream& operator<<(std::ostream& os, const Hospital& h) {
   return os << h.name.toStdString() << "/" << h.tel.toStdString() << "/" << h.naisen.toStdString();
 }
+
+// Another program that has a table open exclusively (a pack, a replacement) until killed.
+LUMERA_CHILD_MODE("kihon-hold-exclusive", [](const QStringList& a) {
+  try {
+    const db::OpenTable t = db::Location(a[0]).open(a[1], true);
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    QThread::sleep(30);
+    return 0;
+  } catch (const db::Error&) {
+    return 3;
+  }
+});
 
 struct KihonWindow : ::testing::Test {
   test::TempInstall inst;
@@ -127,11 +141,10 @@ TEST_F(KihonWindow, SaveWithoutAChangeWritesNothingAndCancelThrowsTheChangesAway
   EXPECT_EQ(masterFile(), before);
   EXPECT_EQ(waitLaunched(), QStringList{"lumera|0|"});
 
-  // キャンセル, Esc and the window manager's close after a change: the master stays as it was.
+  // キャンセル and Esc after a change: the master stays as it was.
   const std::function<void(TFormKihonInfoMainte*)> ends[] = {
       [](TFormKihonInfoMainte* f) { f->BitBtnCancelEnd->click(); },
-      [](TFormKihonInfoMainte* f) { QTest::keyClick(f->DBEditTelNO, Qt::Key_Escape); },
-      [](TFormKihonInfoMainte* f) { f->close(); }};
+      [](TFormKihonInfoMainte* f) { QTest::keyClick(f->DBEditTelNO, Qt::Key_Escape); }};
   int n = 1;
   for (const auto& end : ends) {
     SCOPED_TRACE(n);
@@ -287,6 +300,69 @@ TEST_F(KihonWindow, AFailedSaveKeepsTheMasterAndAsksWhetherToClose) {
   ASSERT_TRUE(QDir().rmdir(journal));
   EXPECT_EQ(master(), (QList<Hospital>{{"ルメラ新病院", "03-5555-0123", "4501"}}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return launched().size() == 2; }, 5000));
+}
+
+TEST_F(KihonWindow, TheCloseBoxAfterTypingAsksWhetherToSaveTheChanges) {
+  addHospitals({{"ルメラ記念病院", "03-5555-0123", "4501"}});
+  const struct {
+    Answer answer;
+    bool closes;
+    Hospital after;
+  } cases[] = {
+      {Answer::Cancel, false, {"ルメラ記念病院", "03-5555-0123", "4501"}},
+      {Answer::No, true, {"ルメラ記念病院", "03-5555-0123", "4501"}},
+      {Answer::Yes, true, {"新しい病院", "03-1111-2222", "77"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    open();
+    retype(w->DBEditByoinName, "新しい病院");
+    retype(w->DBEditTelNO, "03-1111-2222");
+    retype(w->DBEditNaisenNO, "77");
+    dialogs.clear();
+    dialogs.answerNext(c.answer);
+    w->close();
+    ASSERT_EQ(dialogs.shown().size(), 1) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(dialogs.shown()[0].kind, ui::MsgKind::Confirmation);
+    EXPECT_EQ(dialogs.shown()[0].buttons, ui::Buttons::YesNoCancel);
+    EXPECT_EQ(dialogs.lastText(), "文書は更新されています。保存しますか？");
+    EXPECT_EQ(w->Finished(), c.closes);
+    EXPECT_EQ(master(), QList<Hospital>{c.after});
+  }
+  // Closed without a change, nothing is asked.
+  open();
+  dialogs.clear();
+  w->close();
+  EXPECT_TRUE(w->Finished());
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('|').toStdString();
+}
+
+TEST_F(KihonWindow, AFailedLoadShowsNoEarlierRecordAndNothingTypedIsSaved) {
+  addHospitals({{"ルメラ記念病院", "03-5555-0123", "4501"}});
+  // What an earlier session left in the work copy.
+  m.exec("INSERT INTO \"WK_基本情報\" (\"病院名\", \"電話番号\", \"内線\") VALUES ('古い作業', '00', '01')");
+  {
+    auto child = test::startChild("kihon-hold-exclusive", {inst.dataDir(), kMaster});
+    ASSERT_TRUE(child->waitForReadyRead(10000));
+    ASSERT_EQ(child->readLine().trimmed(), "ready");
+    open();
+    child->kill();
+    child->waitForFinished();
+  }
+  ASSERT_EQ(dialogs.shown().size(), 1) << dialogs.texts().join('|').toStdString();
+  EXPECT_TRUE(dialogs.lastText().startsWith("基本情報表示エラー：\n基本情報マスタを読み込めませんでした。"))
+      << dialogs.lastText().toStdString();
+  EXPECT_EQ(shown(), (Hospital{}));
+  EXPECT_TRUE(w->DBEditByoinName->isReadOnly());
+  EXPECT_FALSE(w->BitBtnSaveEnd->isEnabled());
+  EXPECT_EQ(m.query("SELECT count(*) FROM \"WK_基本情報\"").value(0, 0).toInt(), 0);
+  // The data module refuses the save whoever asks.
+  EXPECT_EQ(w->LMCKihonInfo()->SaveWorkToMaster(), -1);
+  dialogs.clear();
+  w->close();
+  EXPECT_TRUE(w->Finished());
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('|').toStdString();
+  EXPECT_EQ(master(), (QList<Hospital>{{"ルメラ記念病院", "03-5555-0123", "4501"}}));
 }
 
 TEST_F(KihonWindow, TheWorkCopyIsHeldWhileTheWindowIsOpen) {

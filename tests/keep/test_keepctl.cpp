@@ -141,4 +141,37 @@ TEST_F(KeepCtl, MastersWithOneCopyMissing) {
   EXPECT_TRUE(c.out.contains("○正常終了：\n    ・日付説明マスタ\n")) << c.out.toStdString();
 }
 
+TEST_F(KeepCtl, MastersAreNotBackedUpIntoTheSuitesOwnFolders) {
+  const QString master = inst.dataDir() + "/M_患者情報.db";
+  QFile f(master);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+  for (const QString& folder : {inst.dataDir(), kango}) {
+    Ctl c = ctl({"backup", "masters", folder});
+    EXPECT_EQ(c.rc, 1) << c.out.toStdString();
+    EXPECT_TRUE(c.err.contains("は指定できません")) << c.err.toStdString();
+    EXPECT_FALSE(c.out.contains("正常終了")) << c.out.toStdString();
+  }
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_FALSE(QFile::exists(kango + "/M_患者情報.db"));
+}
+
+TEST_F(KeepCtl, APatientMasterOfAnotherStructureIsNotRestored) {
+  Ctl c = ctl({"backup", "masters", bkup.path(), "--only", "kanja"});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  // The copy loses all but two fields.
+  QFile::remove(bkup.path() + "/M_患者情報.db");
+  db::Location(bkup.path())
+      .create(db::TableDef{"M_患者情報", {{"患者番号", db::Kind::Text, 10, true}, {"氏名", db::Kind::Text, 50, false}}, {}});
+  c = ctl({"restore", "masters", bkup.path(), "--only", "kanja"});
+  EXPECT_EQ(c.rc, 1) << c.out.toStdString();
+  EXPECT_TRUE(c.err.contains("M_患者情報")) << c.err.toStdString();
+  EXPECT_TRUE(c.err.contains("項目数が違います")) << c.err.toStdString();
+  db::Connection m{db::Location(inst.dataDir())};
+  EXPECT_EQ(m.query("SELECT count(*) FROM \"M_患者情報\"").value(0, 0).toInt(), 2);
+  EXPECT_EQ(db::Location(inst.dataDir()).structure("M_患者情報").fields.size(), 7);
+}
+
 }  // namespace

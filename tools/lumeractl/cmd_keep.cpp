@@ -212,6 +212,8 @@ int backupMasters(const QStringList& args) {
   if (const int rc = chosenMasters(QStringLiteral("backup"), o, kinds); rc >= 0) return rc;
   if (!existingFolder(o.arg(0)))
     return fail(QStringLiteral("存在しないフォルダが指定されています。再選択してください: ") + o.arg(0));
+  // Said once, not once per master.
+  if (TLMCMasterBKUP bk; bk.CheckTarget(o.arg(0)) != 0) return fail(bk.ErrMsg);
   return runMasters(kinds, true, o.arg(0));
 }
 

@@ -1,0 +1,215 @@
+#include "common/MasterWork.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
+
+namespace lumera {
+
+namespace {
+
+QString& holderName() {
+  static QString name;
+  return name;
+}
+
+// Beside the table locks, under a name of its own: the hold guards the master's contents
+// across a whole editing session, the table lock only a table's file while it is used.
+QString holdPath(const db::Location& location, const QString& master) {
+  return location.dir() + QStringLiteral("/.locks/") + db::BaseName(master).toLower() + QStringLiteral(".editing");
+}
+
+QString readHolder(int fd) {
+  char buf[512];
+  const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+  return n > 0 ? QString::fromUtf8(buf, int(n)).trimmed() : QString();
+}
+
+void writeHolder(int fd, const QString& text) {
+  const QByteArray b = text.toUtf8();
+  if (ftruncate(fd, 0) == 0 && pwrite(fd, b.constData(), size_t(b.size()), 0) == b.size()) return;
+  // The text only serves another program's message: the hold itself is the lock.
+}
+
+// The holds of this process by file: flock belongs to an open file description, so a second
+// descriptor of the same file would stand against the process's own hold. A second hold of the
+// same kind shares the first; one of the other kind meets it as another program's would.
+struct Held {
+  int fd = -1;
+  int users = 0;
+  QString doing;
+};
+
+QMutex& registryMutex() {
+  static QMutex m;
+  return m;
+}
+
+QHash<QString, Held>& registry() {
+  static QHash<QString, Held> r;
+  return r;
+}
+
+QString busyText(const QString& master, const QString& holderText) {
+  const QStringList holder = holderText.split(QLatin1Char('\n'));
+  const QString who = holder.value(0).isEmpty() ? QStringLiteral("他のプログラム") : holder.value(0);
+  const QString doing = holder.value(1).isEmpty() ? QStringLiteral("使用中") : holder.value(1);
+  return QStringLiteral("%1 は %2 が%3です。\n%2 が終わってから、もう一度実行してください").arg(db::BaseName(master), who, doing);
+}
+
+}  // namespace
+
+// ---- hold ---------------------------------------------------------------------------------------
+
+TMasterHold::~TMasterHold() { Release(); }
+
+TMasterHold::TMasterHold(TMasterHold&& other) noexcept : paths_(std::move(other.paths_)) { other.paths_.clear(); }
+
+TMasterHold& TMasterHold::operator=(TMasterHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    paths_ = std::move(other.paths_);
+    other.paths_.clear();
+  }
+  return *this;
+}
+
+void TMasterHold::Release() {
+  const QMutexLocker lock(&registryMutex());
+  for (const QString& p : paths_) {
+    auto it = registry().find(p);
+    if (it == registry().end()) continue;
+    if (--it->users <= 0) {
+      ::close(it->fd);
+      registry().erase(it);
+    }
+  }
+  paths_.clear();
+}
+
+void TMasterHold::SetHolderName(const QString& Name) { holderName() = Name; }
+
+QString TMasterHold::HolderName() {
+  if (!holderName().isEmpty()) return holderName();
+  const QString app = QCoreApplication::applicationName();
+  return app.isEmpty() ? QStringLiteral("Lumera") : app;
+}
+
+TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& Masters, const QString& Doing,
+                              int WaitMs) {
+  TMasterHold hold;
+  if (!QDir().mkpath(Location.dir() + QStringLiteral("/.locks")))
+    throw db::Error(QStringLiteral("ロック用のフォルダを作成できません: %1/.locks").arg(Location.dir()));
+  const QDeadlineTimer deadline(WaitMs);
+  for (const QString& m : Masters) {
+    const QString path = holdPath(Location, m);
+    for (;;) {
+      {
+        const QMutexLocker lock(&registryMutex());
+        auto it = registry().find(path);
+        if (it != registry().end()) {
+          if (it->doing == Doing) {
+            ++it->users;
+            hold.paths_ << path;
+            break;
+          }
+          if (deadline.hasExpired())
+            throw db::Error(busyText(m, HolderName() + QLatin1Char('\n') + it->doing), db::Error::Reason::Busy);
+        } else {
+          const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+          if (fd < 0)
+            throw db::Error(QStringLiteral("マスタ %1 の使用状況を確認できません: %2")
+                                .arg(db::BaseName(m), QString::fromLocal8Bit(std::strerror(errno))));
+          int rc;
+          do rc = flock(fd, LOCK_EX | LOCK_NB);
+          while (rc != 0 && errno == EINTR);
+          if (rc == 0) {
+            writeHolder(fd, HolderName() + QLatin1Char('\n') + Doing);
+            registry().insert(path, Held{fd, 1, Doing});
+            hold.paths_ << path;
+            break;
+          }
+          const int error = errno;
+          const QString holder = readHolder(fd);
+          ::close(fd);
+          if (error != EWOULDBLOCK)
+            throw db::Error(QStringLiteral("マスタ %1 の使用状況を確認できません: %2")
+                                .arg(db::BaseName(m), QString::fromLocal8Bit(std::strerror(error))));
+          if (deadline.hasExpired()) throw db::Error(busyText(m, holder), db::Error::Reason::Busy);
+        }
+      }
+      QThread::msleep(50);
+    }
+  }
+  return hold;
+}
+
+// ---- work tables ----------------------------------------------------------------------------------
+
+TMasterWork::TMasterWork(const QStringList& Masters, const QStringList& Work, const QString& MasterName)
+    : masters_(Masters), work_(Work), masterName_(MasterName) {
+  try {
+    location_ = AliasLocation(ConstDef::kAliasLumera);
+    // A save killed between its renames is finished before the masters are read.
+    location_.recover();
+  } catch (const db::Error& e) {
+    setupError_ = e.message();
+  }
+  conn_ = std::make_unique<db::Connection>(location_);
+  // The edits live in the work tables until the save: the nightly backup must not empty them.
+  try {
+    if (location_.isValid()) held_ = location_.hold(work_);
+  } catch (const db::Error& e) {
+    if (setupError_.isEmpty()) setupError_ = e.message();
+  }
+}
+
+db::Connection& TMasterWork::Conn() {
+  if (!setupError_.isEmpty()) throw db::Error(setupError_);
+  return *conn_;
+}
+
+void TMasterWork::Load(const std::function<void(db::Connection&)>& Fill, bool ForEditing) {
+  loaded_ = false;
+  try {
+    db::Connection& c = Conn();
+    // Work tables filled from elsewhere (a backup folder) no longer edit the master.
+    if (!ForEditing) editing_.Release();
+    if (ForEditing && !editing_.IsHeld()) editing_ = TMasterHold::Take(location_, masters_, QStringLiteral("編集中"), 3000);
+    Fill(c);
+    loaded_ = true;
+  } catch (const db::Error& e) {
+    // What an earlier window left in the work tables must not pass for this master.
+    try {
+      db::Connection& c = Conn();
+      db::KeepAttached keep(c);
+      db::Transaction tx(c);
+      for (const QString& w : work_) c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(db::BaseName(w)));
+      tx.commit();
+    } catch (const db::Error&) {
+      // Nothing counts as loaded either way: every edit and the save are refused.
+    }
+    throw db::Error(QStringLiteral("%1を読み込めませんでした。編集と保存はできません。\n%2").arg(masterName_, e.message()),
+                    e.busy() ? db::Error::Reason::Busy : db::Error::Reason::Other);
+  }
+}
+
+void TMasterWork::RequireLoaded() const {
+  if (!loaded_)
+    throw db::Error(QStringLiteral("%1を読み込めていないため、この操作はできません。画面を開き直してください").arg(masterName_));
+}
+
+}  // namespace lumera
