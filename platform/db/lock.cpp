@@ -8,10 +8,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/db/db.h"
@@ -41,67 +43,151 @@ QString lockPath(const QString& dir, const QString& table) {
   return dir + QStringLiteral("/.locks/") + BaseName(table).toLower() + QStringLiteral(".lock");
 }
 
+// The last user of a lock file removes it (and the folder, once empty), so that a backup folder on
+// a USB stick keeps nothing of ours after a backup or restore. A program that opened the file
+// just before it was removed finds its lock on a file without a name and starts again.
+// -1 with errno when the file cannot be had (EACCES, EROFS: a folder that cannot be written).
 int openLockFile(const QString& path) {
-  QDir().mkpath(QFileInfo(path).path());
-  return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const QByteArray file = QFile::encodeName(path);
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
+  for (int attempt = 0;; ++attempt) {
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != ENOENT || attempt == 20) return fd;
+    // No lock folder: never made yet, or removed by its last user since.
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) return -1;
+  }
 }
 
-[[noreturn]] void inUse(const QString& table) {
-  throw Error(QStringLiteral("テーブル %1 は他のプログラムが使用中です。そのプログラムを終了してから、もう一度実行してください。")
-                  .arg(BaseName(table)),
+// After the lock is had: is the file still the one its name leads to?
+bool stillNamed(int fd, const QString& path) {
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0 || held.st_nlink == 0) return false;
+  if (::stat(QFile::encodeName(path).constData(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Drops the lock; when nobody else holds the file, removes it first. Called with the lock held.
+void release(int fd, const QString& path, bool exclusive) {
+  if (fd < 0) return;
+  if (exclusive || ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    ::unlink(QFile::encodeName(path).constData());
+    ::rmdir(QFile::encodeName(QFileInfo(path).path()).constData());
+  }
+  ::close(fd);
+}
+
+// The suite's programs as their users know them; anything else by its process name.
+QString programTitle(const QString& process) {
+  static const QHash<QString, QString> titles{
+      {QStringLiteral("careplot"), QStringLiteral("看護計画表")},
+      {QStringLiteral("rosterly"), QStringLiteral("患者マスタ")},
+      {QStringLiteral("itemwell"), QStringLiteral("看護項目")},
+      {QStringLiteral("daynotes"), QStringLiteral("日付説明")},
+      {QStringLiteral("hospwell"), QStringLiteral("基本情報")},
+      {QStringLiteral("plankeep"), QStringLiteral("看護計画表データ管理")},
+      {QStringLiteral("basekeep"), QStringLiteral("マスタデータ管理")},
+      {QStringLiteral("lumera"), QStringLiteral("メニュー")},
+  };
+  const auto it = titles.find(process.toLower());
+  return it == titles.end() ? process : *it + QStringLiteral("（") + process + QStringLiteral("）");
+}
+
+// The programs that hold a lock on the file, read from the kernel's list of locks: a message
+// that names the program tells the user which window to close.
+QString holders(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
+  QStringList names;
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    // "1: FLOCK  ADVISORY  READ  1234 08:01:5678 0 EOF"
+    const QList<QByteArray> f = line.simplified().split(' ');
+    if (f.size() < 6 || f[1] != "FLOCK" || !f[5].endsWith(inode)) continue;
+    const qint64 pid = f[4].toLongLong();
+    if (pid <= 0 || pid == ::getpid()) continue;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly)) continue;
+    const QString name = programTitle(QString::fromUtf8(comm.readAll().trimmed()));
+    if (!name.isEmpty() && !names.contains(name)) names << name;
+  }
+  return names.join(QStringLiteral("、"));
+}
+
+[[noreturn]] void inUse(const QString& table, const QString& key) {
+  const QString who = holders(key);
+  throw Error(QStringLiteral("テーブル %1 は他のプログラムが使用中です%2。そのプログラムを終了してから、もう一度実行してください。")
+                  .arg(BaseName(table), who.isEmpty() ? QString() : QStringLiteral("（使用中のプログラム：%1）").arg(who)),
               Error::Reason::Busy);
 }
 
 enum class Try { Got, Busy };
 
 // One attempt without blocking; throws when the lock can never be had.
-Try tryShared(const QString& key, const QString& table) {
+Try tryShared(const QString&, const QString& key, const QString& table) {
   std::lock_guard<std::mutex> guard(registryMutex());
   auto& reg = registry();
   auto it = reg.find(key);
   if (it != reg.end()) {
     // This process's own maintenance holds it: waiting would only wait for ourselves.
-    if (it->exclusive) inUse(table);
+    if (it->exclusive) inUse(table, key);
     ++it->sharedUsers;
     return Try::Got;
   }
   Entry e;
   e.sharedUsers = 1;
-  e.fd = openLockFile(key);
-  // A read-only location (a backup medium) cannot hold lock files; reading it is still fine.
-  if (e.fd >= 0 && ::flock(e.fd, LOCK_SH | LOCK_NB) != 0) {
-    const int why = errno;
+  for (;;) {
+    e.fd = openLockFile(key);
+    // A read-only location (a backup medium) cannot hold lock files; reading it is still fine.
+    if (e.fd < 0) break;
+    if (::flock(e.fd, LOCK_SH | LOCK_NB) != 0) {
+      const int why = errno;
+      ::close(e.fd);
+      if (why != EWOULDBLOCK) inUse(table, key);
+      return Try::Busy;
+    }
+    if (stillNamed(e.fd, key)) break;
     ::close(e.fd);
-    if (why != EWOULDBLOCK) inUse(table);
-    return Try::Busy;
   }
   reg.insert(key, e);
   return Try::Got;
 }
 
-Try tryExclusive(const QString& key, const QString& table) {
+Try tryExclusive(const QString& dir, const QString& key, const QString& table) {
   std::lock_guard<std::mutex> guard(registryMutex());
   auto& reg = registry();
   // This process's own use stands in the way as much as another program's.
   if (reg.contains(key)) return Try::Busy;
   Entry e;
   e.exclusive = true;
-  e.fd = openLockFile(key);
-  if (e.fd < 0)
-    throw Error(QStringLiteral("テーブル %1 のロックファイルを作成できません: %2").arg(BaseName(table), key));
-  if (::flock(e.fd, LOCK_EX | LOCK_NB) != 0) {
+  for (;;) {
+    e.fd = openLockFile(key);
+    if (e.fd < 0) {
+      const int why = errno;
+      if (why == EACCES || why == EPERM || why == EROFS)
+        throw Error(QStringLiteral("フォルダ %1 に書き込めません（読み取り専用か、書き込む権限がありません）。"
+                                   "書き込めるフォルダを指定してください。")
+                        .arg(QDir::toNativeSeparators(dir)));
+      throw Error(QStringLiteral("テーブル %1 のロックファイルを作成できません（%2）: %3")
+                      .arg(BaseName(table), QString::fromLocal8Bit(std::strerror(why)), key));
+    }
+    if (::flock(e.fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(e.fd);
+      return Try::Busy;
+    }
+    if (stillNamed(e.fd, key)) break;
     ::close(e.fd);
-    return Try::Busy;
   }
   reg.insert(key, e);
   return Try::Got;
 }
 
 template <typename Attempt>
-void acquire(Attempt attempt, const QString& key, const QString& table, int waitMs) {
+void acquire(Attempt attempt, const QString& dir, const QString& key, const QString& table, int waitMs) {
   const QDeadlineTimer deadline(waitMs);
-  while (attempt(key, table) == Try::Busy) {
-    if (deadline.hasExpired()) inUse(table);
+  while (attempt(dir, key, table) == Try::Busy) {
+    if (deadline.hasExpired()) inUse(table, key);
     QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
   }
 }
@@ -110,13 +196,13 @@ void acquire(Attempt attempt, const QString& key, const QString& table, int wait
 
 std::shared_ptr<TableLock> TableLock::shared(const QString& dir, const QString& table, int waitMs) {
   const QString key = lockPath(dir, table);
-  acquire(tryShared, key, table, waitMs);
+  acquire(tryShared, dir, key, table, waitMs);
   return std::shared_ptr<TableLock>(new TableLock(key, false));
 }
 
 std::shared_ptr<TableLock> TableLock::exclusive(const QString& dir, const QString& table, int waitMs) {
   const QString key = lockPath(dir, table);
-  acquire(tryExclusive, key, table, waitMs);
+  acquire(tryExclusive, dir, key, table, waitMs);
   return std::shared_ptr<TableLock>(new TableLock(key, true));
 }
 
@@ -126,7 +212,7 @@ TableLock::~TableLock() {
   auto it = reg.find(key_);
   if (it == reg.end()) return;
   if (!exclusive_ && --it->sharedUsers > 0) return;
-  if (it->fd >= 0) ::close(it->fd);
+  release(it->fd, key_, it->exclusive);
   reg.erase(it);
 }
 

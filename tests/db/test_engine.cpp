@@ -8,7 +8,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 
 #include "common/FuncGetPath.h"
 #include "platform/db/db.h"
+#include "platform/db/lock.h"
 #include "tests/support/testenv.h"
 
 using namespace lumera;
@@ -233,7 +237,10 @@ TEST(Engine, PackAndReplaceAreRefusedWhileAnotherProgramHoldsTheTable) {
     f.loc.pack("T_sample");
     FAIL() << "packed a table another program holds";
   } catch (const Error& e) {
-    EXPECT_TRUE(e.message().contains("T_sample は他のプログラムが使用中です")) << e.message().toStdString();
+    // The message names the program to close (the kernel's name of this test's child).
+    const QString child = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
+    EXPECT_TRUE(e.message().startsWith("テーブル T_sample は他のプログラムが使用中です（使用中のプログラム：" + child + "）。"))
+        << e.message().toStdString();
   }
   EXPECT_THROW(f.loc.replace("T_sample", f.loc, "T_src"), Error);
   EXPECT_THROW(f.loc.remove("T_sample"), Error);
@@ -251,6 +258,83 @@ TEST(Engine, PackAndReplaceAreRefusedWhileAnotherProgramHoldsTheTable) {
   child->kill();
   child->waitForFinished();
   EXPECT_NO_THROW(f.loc.pack("T_sample"));
+}
+
+// Takes the table's exclusive lock again and again; a marker file made with O_EXCL while the
+// lock is held shows whether two holders ever overlapped.
+LUMERA_CHILD_MODE("exclusive-loop", [](const QStringList& a) {
+  const QByteArray marker = QFile::encodeName(a[0] + "/owner");
+  for (int i = 0; i < 300; ++i) {
+    auto lock = TableLock::exclusive(a[0], "T_sample", 20000);
+    const int fd = ::open(marker.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return 5;  // somebody else holds it too
+    ::close(fd);
+    if (i % 3 == 0) {
+      auto shared = TableLock::shared(a[0], "T_other");  // a second lock file beside it
+    }
+    ::unlink(marker.constData());
+  }
+  return 0;
+});
+
+LUMERA_CHILD_MODE("pack-as-nobody", [](const QStringList& a) {
+  // Root may write anywhere; the folder's permissions count only for an ordinary user.
+  if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 4;
+  try {
+    Location(a[0]).pack("T_sample");
+    return 0;
+  } catch (const Error& e) {
+    fputs(e.message().toUtf8().constData(), stdout);
+    return 3;
+  }
+});
+
+TEST(Engine, LockFilesAreGoneOnceNobodyUsesTheTable) {
+  Folder f;
+  f.loc.create(sample());
+  f.loc.create(sample("T_src"));
+  const QString locks = f.tmp.path() + "/.locks";
+  {
+    Connection c(f.loc);
+    c.exec("INSERT INTO T_sample (番号) VALUES (1)");
+    OpenTable shown = f.loc.open("T_sample");
+    EXPECT_TRUE(QFileInfo::exists(locks + "/t_sample.lock"));
+  }
+  f.loc.pack("T_sample");
+  f.loc.replace("T_src", f.loc, "T_sample");
+  EXPECT_FALSE(QFileInfo::exists(locks)) << QDir(locks).entryList(QDir::AllEntries | QDir::Hidden).join(" ").toStdString();
+
+  // A program killed while it held the table leaves its file; the next user clears it.
+  auto child = test::startChild("hold-table", {f.tmp.path(), "T_sample"});
+  ASSERT_TRUE(child->waitForReadyRead(10000));
+  ASSERT_EQ(child->readLine().trimmed(), "ready");
+  EXPECT_TRUE(QFileInfo::exists(locks + "/t_sample.lock"));
+  child->kill();
+  child->waitForFinished();
+  { Connection c(f.loc); EXPECT_EQ(count(c, "T_sample"), 1); }
+  EXPECT_FALSE(QFileInfo::exists(locks));
+
+  // Removing the file of the last user never lets two programs hold the same lock.
+  std::vector<std::unique_ptr<QProcess>> loops;
+  for (int i = 0; i < 3; ++i) loops.push_back(test::startChild("exclusive-loop", {f.tmp.path()}));
+  for (auto& p : loops) {
+    ASSERT_TRUE(p->waitForFinished(120000));
+    EXPECT_EQ(p->exitCode(), 0);
+  }
+  EXPECT_FALSE(QFileInfo::exists(locks));
+}
+
+TEST(Engine, AFolderThatCannotBeWrittenIsSaidSo) {
+  Folder f;
+  f.loc.create(sample());
+  ASSERT_TRUE(QFile::setPermissions(f.tmp.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+  auto child = test::startChild("pack-as-nobody", {f.tmp.path()});
+  ASSERT_TRUE(child->waitForFinished(30000));
+  EXPECT_EQ(child->exitCode(), 3);
+  EXPECT_EQ(QString::fromUtf8(child->readAllStandardOutput()),
+            "フォルダ " + f.tmp.path() + " に書き込めません（読み取り専用か、書き込む権限がありません）。書き込めるフォルダを指定してください。");
+  QFile::setPermissions(f.tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 LUMERA_CHILD_MODE("print-alias", [](const QStringList& a) {
