@@ -129,7 +129,12 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
           if (deadline.hasExpired())
             throw db::Error(busyText(m, HolderName() + QLatin1Char('\n') + it->doing), db::Error::Reason::Busy);
         } else {
-          const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+          int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+          // The last user of a table lock removes the lock folder when it is empty; make it again.
+          for (int again = 0; fd < 0 && errno == ENOENT && again < 20; ++again) {
+            QDir().mkpath(Location.dir() + QStringLiteral("/.locks"));
+            fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+          }
           if (fd < 0)
             throw db::Error(QStringLiteral("マスタ %1 の使用状況を確認できません: %2")
                                 .arg(db::BaseName(m), QString::fromLocal8Bit(std::strerror(errno))));
