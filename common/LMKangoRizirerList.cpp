@@ -3,15 +3,24 @@
 #include "common/LM_KKBKUP.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
+
+#include <cerrno>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "common/CommonFunc.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/LMKangoRizirer.h"
+#include "common/Schemas.h"
 #include "platform/text/sjis.h"
 
 namespace lumera {
@@ -60,19 +69,58 @@ QHash<QString, QString> patientNames() {
   return names;
 }
 
+// Private list folders are named "lumera-planlist-<pid>-XXXXXX" in the system's temporary folder.
+const QString kPrivatePrefix = QStringLiteral("lumera-planlist-");
+
+// Folders of lists whose program was killed: nothing else ever removes them.
+void removeOrphanedLists(const QString& base) {
+  static const QRegularExpression re(QStringLiteral("^lumera-planlist-(\\d+)-"));
+  const QFileInfoList dirs =
+      QDir(base).entryInfoList({kPrivatePrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+  for (const QFileInfo& d : dirs) {
+    const auto m = re.match(d.fileName());
+    if (!m.hasMatch() || d.ownerId() != ::getuid()) continue;
+    const pid_t pid = pid_t(m.captured(1).toLongLong());
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    QDir(d.filePath()).removeRecursively();
+  }
+}
+
 }  // namespace
+
+// The list and its print row live in tables of their own for each list, in a private folder of
+// this program: ticks set in one window are never changed by another program rebuilding its list,
+// and a command-line run never touches what a window shows.
+struct TLMKKList::Private {
+  QTemporaryDir dir;
+  db::Location location;
+  std::unique_ptr<db::Connection> connection;
+
+  Private()
+      : dir(QDir::tempPath() + QLatin1Char('/') + kPrivatePrefix + QString::number(::getpid()) +
+            QStringLiteral("-XXXXXX")) {}
+  ~Private() { connection.reset(); }  // closed before the folder goes
+};
 
 TLMKKList::TLMKKList() = default;
 TLMKKList::~TLMKKList() = default;
 
-db::Connection& TLMKKList::kango() {
-  if (!kango_) {
-    const db::Location location = AliasLocation(ConstDef::kAliasKango);
-    // The list lives in its work table while the window shows it.
-    held_ = location.hold({kList});
-    kango_ = std::make_unique<db::Connection>(location);
+db::Connection& TLMKKList::own() {
+  if (!private_) {
+    removeOrphanedLists(QDir::tempPath());
+    auto p = std::make_unique<Private>();
+    if (!p->dir.isValid())
+      throw db::Error(QStringLiteral("一覧用の作業フォルダを作成できません（%1）：%2").arg(QDir::tempPath(), p->dir.errorString()));
+    p->location = db::Location(p->dir.path());
+    for (const QString& t : {kList, kPrintInfo}) p->location.create(*Schemas::Find(t));
+    p->connection = std::make_unique<db::Connection>(p->location);
+    private_ = std::move(p);
   }
-  return *kango_;
+  return *private_->connection;
+}
+
+db::Rows TLMKKList::PrintInfo() {
+  return own().query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(q(kPrintInfo)));
 }
 
 QString TLMKKList::SelectStatement() const {
@@ -83,8 +131,8 @@ QString TLMKKList::SelectStatement() const {
 }
 
 void TLMKKList::openSelect() {
-  db::Rows rows = searchKey_.isEmpty() ? kango().query(SelectStatement())
-                                       : kango().query(SelectStatement(), {searchKey_});
+  db::Rows rows = searchKey_.isEmpty() ? own().query(SelectStatement())
+                                       : own().query(SelectStatement(), {searchKey_});
   select_ = std::move(rows);
 }
 
@@ -131,7 +179,7 @@ int TLMKKList::makeList(const QString& Folder) {
     const QList<std::optional<QVariantList>> rows =
         source.isValid() ? source.firstRows(headers, kFields) : QList<std::optional<QVariantList>>();
 
-    db::Connection& list = kango();
+    db::Connection& list = own();
     db::KeepAttached keep(list);
     db::Transaction tx(list);
     try {
@@ -216,9 +264,9 @@ int TLMKKList::SearchList(const QString& FieldName, const QString& Key) {
 
 int TLMKKList::SetPrintInfo(const QString& Condition) {
   try {
-    db::Transaction tx(kango());
-    kango().exec(QStringLiteral("DELETE FROM ") + q(kPrintInfo));
-    kango().exec(QStringLiteral("INSERT INTO %1 (\"KensakuJoken\", \"ExecDate\") VALUES (?, ?)").arg(q(kPrintInfo)),
+    db::Transaction tx(own());
+    own().exec(QStringLiteral("DELETE FROM ") + q(kPrintInfo));
+    own().exec(QStringLiteral("INSERT INTO %1 (\"KensakuJoken\", \"ExecDate\") VALUES (?, ?)").arg(q(kPrintInfo)),
                  {Condition, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))});
     tx.commit();
     return 0;
@@ -231,7 +279,7 @@ int TLMKKList::SetPrintInfo(const QString& Condition) {
 int TLMKKList::CountSelectedPlans(bool Flag) {
   try {
     const db::Rows r =
-        kango().query(QStringLiteral("SELECT  Count(*) FROM %1  WHERE \"SelectCheck\"=?").arg(q(kList)), {Flag});
+        own().query(QStringLiteral("SELECT  Count(*) FROM %1  WHERE \"SelectCheck\"=?").arg(q(kList)), {Flag});
     if (r.isEmpty()) {
       ErrMsg = QStringLiteral("選択件数取得エラー");
       return -1;
@@ -245,7 +293,7 @@ int TLMKKList::CountSelectedPlans(bool Flag) {
 
 int TLMKKList::GetSelectedTableIDs(QStringList& List, bool Flag) {
   try {
-    const db::Rows r = kango().query(
+    const db::Rows r = own().query(
         QStringLiteral("SELECT \"TableName\", \"KanjaCD\", \"KanjaName\", \"Path\" FROM %1  WHERE \"SelectCheck\"=? "
                        "ORDER BY rowid")
             .arg(q(kList)),
@@ -260,7 +308,7 @@ int TLMKKList::GetSelectedTableIDs(QStringList& List, bool Flag) {
 
 int TLMKKList::SetSelectCheck(const QString& TableName, bool Flag) {
   try {
-    kango().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ? WHERE \"TableName\" = ?").arg(q(kList)),
+    own().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ? WHERE \"TableName\" = ?").arg(q(kList)),
                  {Flag, TableName});
     return 0;
   } catch (const db::Error& e) {
@@ -271,7 +319,7 @@ int TLMKKList::SetSelectCheck(const QString& TableName, bool Flag) {
 
 int TLMKKList::SetAllSelectChecks(bool Flag) {
   try {
-    kango().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ?").arg(q(kList)), {Flag});
+    own().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ?").arg(q(kList)), {Flag});
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
@@ -281,9 +329,9 @@ int TLMKKList::SetAllSelectChecks(bool Flag) {
 
 int TLMKKList::SelectOnly(const QStringList& TableIDs) {
   try {
-    db::Transaction tx(kango());
-    kango().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ?").arg(q(kList)), {false});
-    db::Statement st(kango(), QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ? WHERE \"TableName\" = ?").arg(q(kList)));
+    db::Transaction tx(own());
+    own().exec(QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ?").arg(q(kList)), {false});
+    db::Statement st(own(), QStringLiteral("UPDATE %1 SET \"SelectCheck\" = ? WHERE \"TableName\" = ?").arg(q(kList)));
     for (const QString& id : TableIDs) {
       st.bind(0, true);
       st.bind(1, db::BaseName(MakeTableNameH(id)));
@@ -301,7 +349,7 @@ int TLMKKList::CheckRestoreConflicts(QStringList& ConflictList, QStringList& Fre
   try {
     const db::Location live = AliasLocation(ConstDef::kAliasKango);
     db::Connection reader(live);
-    const db::Rows r = kango().query(
+    const db::Rows r = own().query(
         QStringLiteral("SELECT \"TableName\", \"Path\" FROM %1 WHERE \"SelectCheck\"=? ORDER BY rowid").arg(q(kList)),
         {true});
     for (const QVariantList& row : r.data) {

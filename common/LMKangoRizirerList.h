@@ -1,6 +1,7 @@
 #pragma once
 // The plan list: one line per stored plan in the work table WK_看護計画一覧, rebuilt on demand from
-// the header tables of a plan location. It is the only index of plans the suite has; the plan
+// the header tables of a plan location. Each list has that table to itself (in a private folder),
+// so that what one window ticks is what it acts on, whatever other programs list meanwhile. It is the only index of plans the suite has; the plan
 // program shows and searches it, the plan data control program ticks, backs up, restores and
 // deletes plans through it.
 #include <QString>
@@ -79,20 +80,23 @@ class TLMKKList {
   QString ErrMsg;
   // Optional: told after each plan that the backup, restore and delete operations finished.
   TPlanProgress Progress;
-  // The connection on the plan location that holds the list (for a model over WK_看護計画一覧).
-  db::Connection& ListConnection() { return kango(); }
+  // The connection on the list's own folder, which holds its WK_看護計画一覧 (for a model over it)
+  // and WP_INFO_看護計画一覧. Throws db::Error when that folder cannot be made.
+  db::Connection& ListConnection() { return own(); }
+  // The row SetPrintInfo stored, for the list's printout. Throws db::Error.
+  db::Rows PrintInfo();
   // Why the last build could not read the patient master; its plans were listed with empty
   // patient names. "" when the names were read.
   QString KanjaErrMsg;
 
  private:
-  db::Connection& kango();
+  db::Connection& own();
   void openSelect();
   // The list of the plans in folder (none when the folder does not exist).
   int makeList(const QString& Folder);
 
-  std::unique_ptr<db::Connection> kango_;
-  std::vector<db::OpenTable> held_;
+  struct Private;
+  std::unique_ptr<Private> private_;
   QString searchField_;
   QString searchKey_;
   db::Rows select_;

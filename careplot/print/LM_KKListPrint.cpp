@@ -19,15 +19,19 @@ TLMCKKListPrint::TLMCKKListPrint() {
 
 int TLMCKKListPrint::PrintKKList(const db::Rows& ListRows) {
   if (ProjectFile.isEmpty()) return -1;  // the folder failure is in ErrMsg
-  report::Data data;
   try {
     db::Connection c(AliasLocation(ConstDef::kAliasKango));
-    data.sets[QStringLiteral("RvDataSetConnectionWKI_KKList")] =
-        c.query(QStringLiteral("SELECT * FROM \"WP_INFO_看護計画一覧\" ORDER BY rowid"));
+    return PrintKKList(ListRows, c.query(QStringLiteral("SELECT * FROM \"WP_INFO_看護計画一覧\" ORDER BY rowid")));
   } catch (const db::Error& e) {
     ErrMsg = e.message();
     return -1;
   }
+}
+
+int TLMCKKListPrint::PrintKKList(const db::Rows& ListRows, const db::Rows& InfoRows) {
+  if (ProjectFile.isEmpty()) return -1;  // the folder failure is in ErrMsg
+  report::Data data;
+  data.sets[QStringLiteral("RvDataSetConnectionWKI_KKList")] = InfoRows;
   data.sets[QStringLiteral("RvDataSetConnectionKKList")] = ListRows;
   data.params[QStringLiteral("AppName")] = QStringLiteral("Lumera");
   return report::RunReport(ProjectFile, QStringLiteral("Report2"), data, Output, &ErrMsg);
@@ -36,7 +40,14 @@ int TLMCKKListPrint::PrintKKList(const db::Rows& ListRows) {
 int PrintPlanList(TLMKKList& List, const report::Output& Out) {
   TLMCKKListPrint print;
   print.Output = Out;
-  if (print.PrintKKList(List.Select()) != 0) {
+  db::Rows info;
+  try {
+    info = List.PrintInfo();
+  } catch (const db::Error& e) {
+    List.ErrMsg = e.message();
+    return -1;
+  }
+  if (print.PrintKKList(List.Select(), info) != 0) {
     List.ErrMsg = print.ErrMsg;
     return -1;
   }

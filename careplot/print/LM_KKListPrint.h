@@ -18,6 +18,8 @@ class TLMCKKListPrint {
   // ListRows: the plan list's rows in the order shown (fields of WK_看護計画一覧). WP_INFO_看護計画一覧
   // is filled by the caller. 0 (also when the output dialog is cancelled), or -1 with ErrMsg.
   int PrintKKList(const db::Rows& ListRows);
+  // The same with the condition row given (a list's own WP_INFO_看護計画一覧).
+  int PrintKKList(const db::Rows& ListRows, const db::Rows& InfoRows);
 
   report::Output Output;
   QString ProjectFile;

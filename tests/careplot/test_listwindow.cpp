@@ -259,7 +259,8 @@ TEST_F(ListWindowFixture, PrintFailuresAreShownAndTheWindowGoesOn) {
   window->PrintOutput = report::Output{report::Destination::Pdf, out.filePath("list.pdf"), nullptr};
 
   // Without the condition's table the condition cannot be stored; the print is still tried.
-  db::Location(inst.kangoDir()).remove("WP_INFO_看護計画一覧");
+  const db::Location own = window->List()->ListConnection().location();
+  own.remove("WP_INFO_看護計画一覧");
   window->BitBtnPrint->click();
   ASSERT_EQ(dialogs.texts().size(), 2) << dialogs.texts().join('\n').toStdString();
   EXPECT_TRUE(dialogs.texts()[0].startsWith("情報セット:")) << dialogs.texts()[0].toStdString();
@@ -268,7 +269,7 @@ TEST_F(ListWindowFixture, PrintFailuresAreShownAndTheWindowGoesOn) {
   EXPECT_FALSE(QFile::exists(out.filePath("list.pdf")));
 
   // Without the layout the report's own text follows the prefix.
-  db::Location(inst.kangoDir()).create(*Schemas::Find("WP_INFO_看護計画一覧"));
+  own.create(*Schemas::Find("WP_INFO_看護計画一覧"));
   ASSERT_TRUE(QFile::remove(inst.root() + "/Pg/KKList.json"));
   window->BitBtnPrint->click();
   ASSERT_EQ(dialogs.texts().size(), 3) << dialogs.texts().join('\n').toStdString();

@@ -314,8 +314,7 @@ TEST_F(PlanListFixture, PrintInfoHoldsTheConditionAndToday) {
   const test::DaySpan days;
   ASSERT_EQ(list.SetPrintInfo("全件"), 0);
   ASSERT_EQ(list.SetPrintInfo("患者名 に 山 を含む"), 0) << list.ErrMsg.toStdString();
-  db::Connection c(kango);
-  const db::Rows r = c.query("SELECT \"KensakuJoken\", \"ExecDate\" FROM \"WP_INFO_看護計画一覧\"");
+  const db::Rows r = list.PrintInfo();
   ASSERT_EQ(r.size(), 1);
   EXPECT_EQ(r.value(0, 0).toString(), "患者名 に 山 を含む");
   EXPECT_TRUE(days.coversText(r.value(0, 1).toString(), "yyyy/MM/dd")) << r.value(0, 1).toString().toStdString();

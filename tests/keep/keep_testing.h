@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the data control programs' tests: plans with chosen path names, their path names
 // read back, and a backup folder of them.
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -9,6 +12,7 @@
 #include "common/LMKangoRizirerList.h"
 #include "platform/db/db.h"
 #include "tests/careplot/careplot_testing.h"
+#include "tests/sys/shell_testing.h"
 
 namespace lumera::test {
 
@@ -37,6 +41,24 @@ inline void backupAll(const QString& folder) {
   TLMKKList list;
   ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
   ASSERT_EQ(list.BackupSelectedPlans(folder), 0) << list.ErrMsg.toStdString();
+}
+
+// A run of the administrator's tool on the test's installation (from the suite's own folder,
+// also where a test stands in other programs of the suite).
+struct Ctl {
+  int rc = -1;
+  QString out, err;
+};
+
+inline Ctl ctl(const QStringList& args) {
+  QProcess p;
+  p.start(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath() + "/lumeractl", args);
+  Ctl c;
+  if (!p.waitForFinished(60000)) return c;
+  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  c.out = QString::fromUtf8(p.readAllStandardOutput());
+  c.err = QString::fromUtf8(p.readAllStandardError());
+  return c;
 }
 
 }  // namespace lumera::test

@@ -19,21 +19,8 @@ using test::planPath;
 
 namespace {
 
-struct Ctl {
-  int rc = -1;
-  QString out, err;
-};
-
-Ctl ctl(const QStringList& args) {
-  QProcess p;
-  p.start(test::suiteBinDir() + "/lumeractl", args);
-  Ctl c;
-  if (!p.waitForFinished(60000)) return c;
-  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  c.out = QString::fromUtf8(p.readAllStandardOutput());
-  c.err = QString::fromUtf8(p.readAllStandardError());
-  return c;
-}
+using test::Ctl;
+using test::ctl;
 
 struct KeepCtl : ::testing::Test {
   test::TempInstall inst;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 #include "common/SelectBackUpDate.h"
@@ -293,6 +294,59 @@ TEST_F(PlanKeep, DeleteAsksTwiceAndDeletesTheTickedPlans) {
   EXPECT_EQ(planPath(kango, "0000102_1"), "パス0000102");
   EXPECT_EQ(w->Model()->rowCount(), 2);  // reloaded, again with nothing ticked
   EXPECT_EQ(w->List().CountSelectedPlans(true), 0);
+}
+
+// Each window acts on the plans ticked in it, whatever other programs list meanwhile.
+TEST_F(PlanKeep, AnotherProgramsListNeverChangesTheTicksOfTheDeleteWindow) {
+  QTemporaryDir pdf;
+  struct Case {
+    const char* what;
+    std::function<void()> rebuild;
+  } cases[] = {
+      {"lumeractl plans", [] { EXPECT_EQ(test::ctl({"plans"}).rc, 0); }},
+      {"lumeractl print plans", [&] { EXPECT_EQ(test::ctl({"print", "plans", "--pdf", pdf.filePath("l.pdf")}).rc, 0); }},
+      {"the plan program's list",
+       [] {
+         TLMKKList other;
+         EXPECT_EQ(other.MakeListKango(), 0) << other.ErrMsg.toStdString();
+       }},
+  };
+  QStringList gone;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.clear();
+    auto w = openDelete();
+    ASSERT_GT(w->Model()->rowCount(), 0);
+    const QString first = TableIDFromName(w->Model()->Value(0, "TableName").toString());
+    w->Model()->SetChecked(0, true);
+    c.rebuild();
+    w->BitBtnExecute->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{"1件の処理を開始します。よろしいですか？", "本当に削除してよろしいですか？",
+                                            "削除 正常終了"}));
+    gone << first;
+    for (const char* cd : {"0000101", "0000102", "0000103", "0000104"}) {
+      const QString id = QString::fromUtf8(cd) + "_1";
+      EXPECT_EQ(test::planTables(kango, id), gone.contains(id) ? 0 : 4) << id.toStdString();
+    }
+  }
+  EXPECT_EQ(gone, (QStringList{"0000101_1", "0000102_1", "0000103_1"}));
+}
+
+TEST_F(PlanKeep, AnotherProgramsListNeverChangesWhatTheRestoreWindowRestores) {
+  test::backupAll(bkup.path());
+  for (const char* cd : {"0000101", "0000102", "0000103", "0000104"})
+    test::setPlanPath(kango, QString::fromUtf8(cd) + "_1", "変更後");
+  auto w = openRestoreOn(bkup.path());
+  w->BitBtnAllSelKaijo->click();
+  w->Model()->SetChecked(1, true);  // パス0000102
+  TLMKKList other;  // as another program lists the same backup
+  ASSERT_EQ(other.MakeListBKUP(bkup.path()), 0) << other.ErrMsg.toStdString();
+  w->BitBtnExecute2->click();
+  EXPECT_EQ(dialogs.texts(), (QStringList{"1件の処理を開始します。よろしいですか？", "回復 正常終了"}));
+  EXPECT_EQ(planPath(kango, "0000101_1"), "変更後");
+  EXPECT_EQ(planPath(kango, "0000102_1"), "パス0000102");
+  EXPECT_EQ(planPath(kango, "0000103_1"), "変更後");
+  EXPECT_EQ(planPath(kango, "0000104_1"), "変更後");
 }
 
 TEST_F(PlanKeep, TheMenuHidesForAListWindowAndClosingStartsTheLauncher) {
