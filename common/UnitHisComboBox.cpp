@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 
+#include "common/FuncGetPath.h"
 #include "platform/text/sjis.h"
 
 namespace lumera {
@@ -35,10 +37,18 @@ void THisComboBox::setProgramDir(const QString& dir) {
   loadHistory();
 }
 
-QString THisComboBox::historyPath() const {
-  const QString name = hisFileName_.isEmpty() ? objectName() + QStringLiteral(".His") : hisFileName_;
-  return QDir(programDir_).filePath(name);
+QString THisComboBox::configDir() const { return configDir_.isEmpty() ? AliasConfigDir() : configDir_; }
+
+void THisComboBox::setConfigDir(const QString& dir) {
+  configDir_ = dir;
+  loadHistory();
 }
+
+QString THisComboBox::fileName() const {
+  return hisFileName_.isEmpty() ? objectName() + QStringLiteral(".His") : hisFileName_;
+}
+
+QString THisComboBox::historyPath() const { return QDir(configDir()).filePath(fileName()); }
 
 QStringList THisComboBox::history() const {
   QStringList out;
@@ -51,6 +61,15 @@ void THisComboBox::loadHistory() {
   clear();
   if (hisFileName_.isEmpty() && objectName().isEmpty()) return;
   QFile f(historyPath());
+  if (!f.exists()) {
+    // The history an older version kept beside the programs, taken over once; when the copy
+    // cannot be written it is still shown, and the first AddHistory tries again.
+    const QString old = QDir(programDir_).filePath(fileName());
+    if (QFileInfo(old).isFile()) {
+      QDir().mkpath(configDir());
+      if (!QFile::copy(old, historyPath())) f.setFileName(old);
+    }
+  }
   if (f.open(QIODevice::ReadOnly)) {
     const QString all = text::fromCp932(f.readAll());
     QStringList lines = all.split(QStringLiteral("\r\n"));
@@ -89,6 +108,7 @@ bool THisComboBox::AddHistory() {
     bytes += *enc;
     bytes += "\r\n";
   }
+  QDir().mkpath(configDir());
   QSaveFile f(historyPath());
   if (!f.open(QIODevice::WriteOnly)) return false;
   f.write(bytes);

@@ -8,4 +8,4 @@ lumera_add_library(lumera_controls
     dbKanaedit.cpp dbKanaedit.h
     CommonFuncWrap.cpp CommonFuncWrap.h
     LimitedInput.cpp LimitedInput.h
-  LINK lumera_text lumera_ui Qt6::Widgets)
+  LINK lumera_common lumera_text lumera_ui Qt6::Widgets)

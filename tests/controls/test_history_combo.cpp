@@ -1,11 +1,14 @@
 // The history combo box: entries newest first, in a CP932 file shared through its name.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "common/UnitHisComboBox.h"
 #include "platform/text/sjis.h"
+#include "tests/support/testenv.h"
 
 using lumera::THisComboBox;
 
@@ -25,9 +28,14 @@ QByteArray fileOf(const QStringList& entries) {
 
 class HisComboBox : public ::testing::Test {
  protected:
+  // The suite's configuration folder, where aliases.conf lies, and a program folder apart.
+  void SetUp() override {
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    QDir(dir.path()).mkpath(QStringLiteral("pg"));
+  }
   std::unique_ptr<THisComboBox> make() {
     auto box = std::make_unique<THisComboBox>();
-    box->setProgramDir(dir.path());
+    box->setProgramDir(pg());
     box->setObjectName(QStringLiteral("HisComboBoxTargetDir"));
     box->setHisFileName(QStringLiteral("HisComboBoxTarget.His"));
     return box;
@@ -36,9 +44,12 @@ class HisComboBox : public ::testing::Test {
     box.setEditText(text);
     ASSERT_TRUE(box.AddHistory());
   }
-  QString path() const { return dir.filePath(QStringLiteral("HisComboBoxTarget.His")); }
+  QString config() const { return dir.filePath(QStringLiteral("config")); }
+  QString pg() const { return dir.filePath(QStringLiteral("pg")); }
+  QString path() const { return config() + QStringLiteral("/HisComboBoxTarget.His"); }
 
   QTemporaryDir dir;
+  lumera::test::EnvVar configEnv{"LUMERA_CONFIG_DIR", QFile::encodeName(dir.filePath(QStringLiteral("config")))};
 };
 
 }  // namespace
@@ -95,12 +106,12 @@ TEST_F(HisComboBox, LoadsAnExistingFileAndLeavesTheTextEmpty) {
 }
 
 TEST_F(HisComboBox, DefaultFileNameIsTheObjectName) {
-  QFile f(dir.filePath(QStringLiteral("HisBox.His")));
+  QFile f(config() + QStringLiteral("/HisBox.His"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("/x\r\n");
   f.close();
   THisComboBox box;
-  box.setProgramDir(dir.path());
+  box.setProgramDir(pg());
   box.setObjectName(QStringLiteral("HisBox"));
   EXPECT_EQ(box.history(), QStringList{QStringLiteral("/x")});
   EXPECT_EQ(box.maxHistry(), 10);
@@ -112,4 +123,39 @@ TEST_F(HisComboBox, EmptyTextRecordsNothing) {
   add(*box, QString());
   EXPECT_EQ(box->history(), QStringList{QStringLiteral("/a")});
   EXPECT_EQ(readAll(path()), fileOf({QStringLiteral("/a")}));
+}
+
+TEST_F(HisComboBox, TheHistoryIsTheUsersAndAnOldOneBesideTheProgramsIsTakenOverOnce) {
+  // An older version wrote the history into the program folder.
+  const QString old = pg() + QStringLiteral("/HisComboBoxTarget.His");
+  {
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fileOf({QStringLiteral("/media/看護/USB")}));
+  }
+  auto box = make();
+  EXPECT_EQ(box->history(), QStringList{QStringLiteral("/media/看護/USB")});
+  EXPECT_EQ(readAll(path()), fileOf({QStringLiteral("/media/看護/USB")}));
+
+  add(*box, QStringLiteral("/media/新しいUSB"));
+  EXPECT_EQ(readAll(path()), fileOf({QStringLiteral("/media/新しいUSB"), QStringLiteral("/media/看護/USB")}));
+  EXPECT_EQ(readAll(old), fileOf({QStringLiteral("/media/看護/USB")})) << "the program folder is not written";
+
+  // Once taken over, the old file has no say any more.
+  {
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(fileOf({QStringLiteral("/stale")}));
+  }
+  EXPECT_EQ(make()->history(), (QStringList{QStringLiteral("/media/新しいUSB"), QStringLiteral("/media/看護/USB")}));
+}
+
+TEST_F(HisComboBox, AFirstStartMakesTheConfigurationFolderAndNeverWritesBesideThePrograms) {
+  // The installed programs' folder: not even there for the history (nor writable were it there).
+  auto box = make();
+  box->setProgramDir(dir.filePath(QStringLiteral("usr/lib/lumera")));
+  QDir(config()).removeRecursively();  // a first start: no configuration folder yet
+  add(*box, QStringLiteral("/media/usb"));
+  EXPECT_EQ(readAll(path()), fileOf({QStringLiteral("/media/usb")}));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("usr"))));
 }
