@@ -63,12 +63,12 @@ TLMKK::~TLMKK() = default;
 
 QString TLMKK::GetHeaderTableName() const { return QStringLiteral("D_") + tableID_ + QStringLiteral("_H"); }
 
-int TLMKK::GetMaxTableNo(const QString& KanjaCD) {
+int MaxTableNo(const db::Location& Kango, const QString& KanjaCD, QString& ErrMsg) {
   try {
     const QString prefix = QStringLiteral("D_") + KanjaCD + QLatin1Char('_');
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     int max = 0;
-    for (const QString& name : conn_->location().tablesWithPrefix(prefix)) {
+    for (const QString& name : Kango.tablesWithPrefix(prefix)) {
       if (!IsHeaderTable(name)) continue;
       if (KanjaCDFromName(name) != KanjaCD) continue;
       const QString no = TableNoFromName(name);
@@ -86,6 +86,41 @@ int TLMKK::GetMaxTableNo(const QString& KanjaCD) {
     return -1;
   }
 }
+
+bool TNewPlanSerials::Hold(const QString& KanjaCD, int WaitMs) {
+  if (Holds(KanjaCD)) return true;
+  try {
+    held_.insert(KanjaCD, std::make_shared<db::StepLock>(kango_.lockStep(
+                              QStringLiteral("plan-serial:") + KanjaCD,
+                              QStringLiteral("患者 %1 の新しい看護計画を他のプログラムが作成中です。"
+                                             "しばらくしてから、もう一度実行してください。")
+                                  .arg(KanjaCD),
+                              WaitMs)));
+    // A plan whose writer was killed between its renames (the step's last holder, perhaps) is
+    // finished before any serial is counted.
+    kango_.recover();
+    return true;
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return false;
+  }
+}
+
+int TNewPlanSerials::Next(const QString& KanjaCD) {
+  if (!Holds(KanjaCD) && !Hold(KanjaCD)) return -1;
+  int n = MaxTableNo(kango_, KanjaCD, ErrMsg);
+  if (n < 0) return -1;
+  n = qMax(n, given_.value(KanjaCD)) + 1;
+  given_[KanjaCD] = n;
+  return n;
+}
+
+void TNewPlanSerials::Release() {
+  given_.clear();
+  held_.clear();
+}
+
+int TLMKK::GetMaxTableNo(const QString& KanjaCD) { return MaxTableNo(conn_->location(), KanjaCD, ErrMsg); }
 
 void TLMKK::clearWorkTables() {
   try {
@@ -256,9 +291,24 @@ int TLMKK::SetKanjaName(const QString& Name) {
 int TLMKK::SetWKKKtoOrg() {
   try {
     db::Connection& c = *conn_;
-    const QString id = tableID_;
-    if (id.isEmpty()) throw db::Error(QStringLiteral("TableIDが指定されていません"));
+    if (tableID_.isEmpty()) throw db::Error(QStringLiteral("TableIDが指定されていません"));
     db::KeepAttached keep(c);
+    // A new or copied plan took its serial when it was opened, but another program may have
+    // stored a plan of the same patient under it since: the serial is settled again, and the
+    // tables written, under the patient's step.
+    TNewPlanSerials serials(c.location());
+    if (planMode_ != QLatin1String("1")) {
+      const QString kanjaCD = KanjaCDFromTableID(tableID_);
+      if (!serials.Hold(kanjaCD)) throw db::Error(serials.ErrMsg);
+      bool taken = false;
+      for (const QString& t : PlanTableNames(tableID_)) taken = taken || c.location().exists(t);
+      if (taken) {
+        const int n = serials.Next(kanjaCD);
+        if (n < 0) throw db::Error(serials.ErrMsg);
+        tableID_ = MakeTableID(kanjaCD, QString::number(n));
+      }
+    }
+    const QString id = tableID_;
 
     // Header.
     {

@@ -14,6 +14,39 @@
 
 namespace lumera {
 
+// Highest serial of the patient's plans stored in Kango, 0 when none, -1 (with ErrMsg) when a
+// header of the patient's carries a serial that is no number.
+int MaxTableNo(const db::Location& Kango, const QString& KanjaCD, QString& ErrMsg);
+
+// Plans come into being for a patient from several programs at once: the plan editor's new
+// plan or copy, a restore as new plans, the administrator's tool. Giving out a serial and
+// putting the plan's tables in place are one step, taken in turn per patient, so that two new
+// plans never get the same serial. The step of each patient held is let go by Release() (or
+// when the object goes), which comes only after the plans given out are in place.
+class TNewPlanSerials {
+ public:
+  explicit TNewPlanSerials(const db::Location& Kango) : kango_(Kango) {}
+
+  // Takes the patient's step, waiting up to WaitMs while another program holds it; false with
+  // ErrMsg when it stays busy. True at once when this object holds it already.
+  bool Hold(const QString& KanjaCD, int WaitMs = kWaitMs);
+  bool Holds(const QString& KanjaCD) const { return held_.contains(KanjaCD); }
+  bool HoldsAny() const { return !held_.isEmpty(); }
+  // The next serial of a patient whose step is held: above every stored plan and every serial
+  // this object gave out since its last Release(); -1 with ErrMsg on failure.
+  int Next(const QString& KanjaCD);
+  void Release();
+
+  QString ErrMsg;
+  // How long a new plan waits for another program's new plan of the same patient.
+  static constexpr int kWaitMs = 30000;
+
+ private:
+  db::Location kango_;
+  QHash<QString, std::shared_ptr<db::StepLock>> held_;
+  QHash<QString, int> given_;
+};
+
 class TLMKK {
  public:
   // Resolves the image folder and the plan location; throws db::Error with the path error when

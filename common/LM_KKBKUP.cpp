@@ -1,6 +1,5 @@
 #include "common/LM_KKBKUP.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -52,6 +51,14 @@ QString PlanFailureList(const QList<QPair<QString, QString>>& Failed, int Total)
          ids.join(QStringLiteral(", "));
 }
 
+QStringList RecoverPlanFolder(const QString& Folder) {
+  const db::Location loc(Folder);
+  QStringList lines = loc.recover();
+  for (const QString& t : loc.removeStaleTempFiles())
+    lines << QStringLiteral("中断された書き込みの一時ファイルを削除しました: ") + t;
+  return lines;
+}
+
 QString PlanWorkStopped(int Done) {
   return QStringLiteral("中止しました（%1件目の前で中止。それまでの%2件は処理済みです）").arg(Done + 1).arg(Done);
 }
@@ -85,8 +92,7 @@ int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder)
     bkup = BoundAliasLocation(ConstDef::kAliasBkup, bkupDir_);
     // A backup killed between its renames is finished first: its record would otherwise put
     // its older copies back over the ones written now at the next recovery.
-    bkup.recover();
-    bkup.removeStaleTempFiles();
+    RecoverPlanFolder(bkup.dir());
   } catch (const db::Error& e) {
     ErrMsg = e.message();
     return -1;
@@ -161,53 +167,70 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
     const db::Location org = AliasLocation(ConstDef::kAliasKango);
     const db::Location bkup = BoundAliasLocation(ConstDef::kAliasBkup, bkupDir_);
     org.recover();
-    std::unique_ptr<TLMKK> kk;
-    if (asNew) kk = std::make_unique<TLMKK>();
+    // A backup killed in the folder may have left plans between their renames: they are
+    // finished before any of them is read (a read-only medium keeps them as they are).
+    RecoverPlanFolder(bkup.dir());
     // All four tables or none of a plan, each batch of plans put in place together: a killed
     // restore leaves every live plan as it was or wholly restored.
     db::ReplaceBatch batch(org, bkup);
-    // Serials handed out to plans not yet in place, by patient.
-    QHash<QString, int> given;
+    // A plan restored under its own serial may be one that no longer exists live, so a new plan
+    // of the same patient elsewhere could take that serial: every restored plan is written under
+    // its patient's step, as a new one is.
+    TNewPlanSerials serials(org);
+    auto commit = [&] {
+      batch.commit();
+      serials.Release();
+    };
     const QStringList ids = splitIDs(TableIDs);
     for (int i = 0; i < ids.size(); ++i) {
       const QString& id = ids[i];
+      const QString kanjaCD = KanjaCDFromTableID(id);
       QString target = id;
-      if (asNew) {
-        const QString kanjaCD = KanjaCDFromTableID(id);
-        int n = kk->GetMaxTableNo(kanjaCD);
-        if (n <= 0) {
-          batch.commit();
-          ErrMsg = QStringLiteral("新規テーブル連番取得エラー:") + kanjaCD;
-          return -1;
-        }
-        n = std::max(n, given.value(kanjaCD));
-        given[kanjaCD] = n + 1;
-        target = MakeTableID(kanjaCD, QString::number(n + 1));
-      }
-      const QStringList from = PlanTableNames(id);
-      const QStringList to = PlanTableNames(target);
-      // A plan missing one of its tables in the backup would leave the live plan half replaced
-      // (or a new plan that cannot be opened): refuse it before anything is copied.
       try {
+        if (!serials.Holds(kanjaCD) && !serials.Hold(kanjaCD, 0)) {
+          // Never wait for another program while holding steps of other patients (it may be
+          // waiting for one of them): the plans so far go in place first.
+          commit();
+          if (!serials.Hold(kanjaCD)) throw db::Error(serials.ErrMsg);
+        }
+        if (asNew) {
+          const int max = MaxTableNo(org, kanjaCD, ErrMsg);
+          if (max < 0) throw db::Error(ErrMsg);
+          if (max == 0) {
+            commit();
+            ErrMsg = QStringLiteral("新規テーブル連番取得エラー:") + kanjaCD;
+            return -1;
+          }
+          const int n = serials.Next(kanjaCD);
+          if (n < 0) throw db::Error(serials.ErrMsg);
+          target = MakeTableID(kanjaCD, QString::number(n));
+        }
+        const QStringList from = PlanTableNames(id);
+        const QStringList to = PlanTableNames(target);
+        // A plan missing one of its tables in the backup would leave the live plan half replaced
+        // (or a new plan that cannot be opened): refuse it before anything is copied.
         for (const QString& t : from)
           if (!bkup.exists(t))
             throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
-        if (batch.holds(to)) batch.commit();
+        if (batch.holds(to)) {
+          commit();
+          if (!serials.Hold(kanjaCD)) throw db::Error(serials.ErrMsg);
+        }
         batch.stage(to, from);
       } catch (const db::Error&) {
         // The plans before it are restored whole.
-        batch.commit();
+        commit();
         throw;
       }
-      if (batch.staged() >= kPlansPerBatch) batch.commit();
+      if (batch.staged() >= kPlansPerBatch) commit();
       if (!tell(i + 1, ids.size())) {
         const QString stopped = ErrMsg;
-        batch.commit();
+        commit();
         ErrMsg = stopped;
         return -1;
       }
     }
-    batch.commit();
+    commit();
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();

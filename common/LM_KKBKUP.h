@@ -22,6 +22,11 @@ QString PlanWorkStopped(int Done);
 // reason for each (the first ten), then the ids of all of them.
 QString PlanFailureList(const QList<QPair<QString, QString>>& Failed, int Total);
 
+// Finishes in a folder of plan tables what a backup or restore killed there left: plans between
+// the renames that put their tables in place, and private copies. A backup into the folder and
+// a restore from it do this first. Returns a line for each thing done.
+QStringList RecoverPlanFolder(const QString& Folder);
+
 class TLMCKKBKUP {
  public:
   TLMCKKBKUP();

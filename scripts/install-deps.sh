@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick poppler-utils openbox
   lhasa libarchive-tools jlha-utils
   xdg-utils dpkg-dev
+  strace
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -534,7 +535,8 @@ bool pageCopy(const QString& tmp, const QString& srcPath, const QString& destNam
 bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
 // The intent record of a grouped replacement: ".intent-<pid>-<random>.txt", a line
-// "<temporary file>\t<table file>" for each table, in the order of the renames.
+// "<temporary file>\t<table file>" for each table, in the order of the renames; of a grouped
+// deletion, a line "\t<table file>" for each table to go.
 const QRegularExpression& intentRe() {
   static const QRegularExpression re(QStringLiteral("^\\.intent-(\\d+)-[0-9a-f]{8}\\.(txt|part)$"));
   return re;
@@ -550,7 +552,8 @@ QList<QPair<QString, QString>> readIntent(const QString& path) {
     if (parts.size() != 2) return {};
     const QString tmp = QString::fromUtf8(parts[0]), fin = QString::fromUtf8(parts[1]);
     // Only bare names of this folder: a damaged record must not reach elsewhere.
-    if (tmp.contains(QLatin1Char('/')) || fin.contains(QLatin1Char('/')) || !fin.endsWith(QLatin1String(".db")))
+    if (tmp.contains(QLatin1Char('/')) || fin.contains(QLatin1Char('/')) || !fin.endsWith(QLatin1String(".db")) ||
+        fin.startsWith(QLatin1Char('.')) || (!tmp.startsWith(QLatin1String(".tmp-")) && !tmp.startsWith(QLatin1Char('#'))))
       return {};
     out << qMakePair(tmp, fin);
   }
@@ -570,7 +573,31 @@ void writeFileDurably(const QString& path, const QByteArray& bytes) {
 }
 
 bool renameFile(const QString& from, const QString& to) {
-  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  return ::renameat(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData()) == 0;
+}
+
+// What tells one file from another that later takes its name (a plan saved again under a
+// serial whose deletion a killed program left unfinished): "#<inode>:<modification time>".
+QString fileIdentity(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return QStringLiteral("#");
+  return QStringLiteral("#%1:%2.%3").arg(qulonglong(st.st_ino)).arg(qlonglong(st.st_mtim.tv_sec)).arg(qlonglong(st.st_mtim.tv_nsec));
+}
+
+// Puts an intent record with the given lines durably into dir; returns its path. A record is
+// written whole under a name recover() ignores and then renamed, so it is never read half.
+QString writeIntent(const QString& dir, const QByteArray& lines) {
+  const QString stem = QStringLiteral("%1/.intent-%2-%3")
+                           .arg(dir)
+                           .arg(::getpid())
+                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+  writeFileDurably(stem + QStringLiteral(".part"), lines);
+  if (!renameFile(stem + QStringLiteral(".part"), stem + QStringLiteral(".txt"))) {
+    QFile::remove(stem + QStringLiteral(".part"));
+    throw Error(QStringLiteral("テーブルを置き換えられません: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+  }
+  syncDir(dir);
+  return stem + QStringLiteral(".txt");
 }
 
 }  // namespace
@@ -630,6 +657,10 @@ QStringList Location::irregularTables() const {
 OpenTable Location::open(const QString& table, bool exclusive) const {
   if (filePath(table).isEmpty()) missing(dir_, table);
   return OpenTable(exclusive ? TableLock::exclusive(dir_, table) : TableLock::shared(dir_, table));
+}
+
+StepLock Location::lockStep(const QString& name, const QString& busyText, int waitMs) const {
+  return StepLock(TableLock::step(dir_, name, busyText, waitMs));
 }
 
 std::vector<OpenTable> Location::hold(const QStringList& tables) const {
@@ -692,12 +723,32 @@ void Location::remove(const QStringList& tables) const {
     locks << TableLock::exclusive(dir_, t);
     paths << path;
   }
-  for (const QString& path : paths) {
-    if (!QFile::remove(path) && QFileInfo::exists(path))
-      throw Error(QStringLiteral("テーブル %1 を削除できません（%2）").arg(QFileInfo(path).completeBaseName(), path));
+  if (paths.isEmpty()) return;
+  // Tables that go together (a plan's four) go all or none: an intent record naming them is on
+  // disk before the first goes, and recover() finishes the deletion if this program dies
+  // before the last.
+  QString record;
+  if (paths.size() > 1) {
+    QByteArray lines;
+    for (const QString& path : paths)
+      lines += fileIdentity(path).toUtf8() + '\t' + QFileInfo(path).fileName().toUtf8() + '\n';
+    record = writeIntent(dir_, lines);
+  }
+  for (int i = 0; i < paths.size(); ++i) {
+    const QString& path = paths[i];
+    if (!QFile::remove(path) && QFileInfo::exists(path)) {
+      const QString why = QStringLiteral("テーブル %1 を削除できません（%2）").arg(QFileInfo(path).completeBaseName(), path);
+      // Nothing gone yet: nothing for a later recovery to finish either.
+      if (i == 0 && !record.isEmpty()) {
+        QFile::remove(record);
+        syncDir(dir_);
+      }
+      throw Error(why);
+    }
     QFile::remove(path + QStringLiteral("-journal"));
   }
-  if (!paths.isEmpty()) syncDir(dir_);
+  syncDir(dir_);
+  if (!record.isEmpty()) QFile::remove(record);
 }
 
 QStringList Location::tablesWithPrefix(const QString& prefix) const {
@@ -848,7 +899,7 @@ void ReplaceBatch::commit() {
   if (groups_.empty()) return;
   const QString dir = dest_.dir();
   bool intentWritten = false;
-  QString stem;
+  QString record;
   try {
     // The copies reach the disk before the record that makes them win. One group syncs its own
     // files; many are flushed with their file system in one go, which costs about what a single
@@ -870,20 +921,11 @@ void ReplaceBatch::commit() {
     }
     // The renames run group by group, each in reverse order, so that a plan's header appears
     // after the rest of it.
-    QByteArray record;
+    QByteArray lines;
     for (const Group& g : groups_)
       for (int i = int(g.tmps.size()) - 1; i >= 0; --i)
-        record += QFileInfo(g.tmps[i]).fileName().toUtf8() + '\t' + QFileInfo(g.finals[i]).fileName().toUtf8() + '\n';
-    stem = QStringLiteral("%1/.intent-%2-%3")
-               .arg(dir)
-               .arg(::getpid())
-               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    writeFileDurably(stem + QStringLiteral(".part"), record);
-    if (!renameFile(stem + QStringLiteral(".part"), stem + QStringLiteral(".txt"))) {
-      QFile::remove(stem + QStringLiteral(".part"));
-      throw Error(QStringLiteral("テーブルを置き換えられません: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    }
-    syncDir(dir);
+        lines += QFileInfo(g.tmps[i]).fileName().toUtf8() + '\t' + QFileInfo(g.finals[i]).fileName().toUtf8() + '\n';
+    record = writeIntent(dir, lines);
     intentWritten = true;
     // From here on the new tables win: a failure leaves the record for recover() to finish.
     for (const Group& g : groups_)
@@ -892,7 +934,7 @@ void ReplaceBatch::commit() {
           throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2")
                           .arg(QFileInfo(g.finals[i]).completeBaseName(), QString::fromLocal8Bit(strerror(errno))));
     syncDir(dir);
-    QFile::remove(stem + QStringLiteral(".txt"));
+    QFile::remove(record);
     listed_ = false;
   } catch (...) {
     listed_ = false;
@@ -927,12 +969,29 @@ QStringList Location::recover() const {
       continue;  // somebody uses one of them: finish it at a later call
     }
     bool complete = true;
-    for (const auto& [tmp, fin] : pairs)
-      if (QFileInfo::exists(d.filePath(tmp)) && !renameFile(d.filePath(tmp), d.filePath(fin))) complete = false;
+    for (const auto& [tmp, fin] : pairs) {
+      if (tmp.startsWith(QLatin1Char('#'))) {
+        // A deletion: the tables still there go the way their writer meant them to, unless the
+        // name belongs to another file by now.
+        const QString path = d.filePath(fin);
+        if (!QFileInfo::exists(path)) {
+          QFile::remove(path + QStringLiteral("-journal"));
+        } else if (fileIdentity(path) == tmp) {
+          if (QFile::remove(path))
+            QFile::remove(path + QStringLiteral("-journal"));
+          else
+            complete = false;
+        }
+      } else if (QFileInfo::exists(d.filePath(tmp)) && !renameFile(d.filePath(tmp), d.filePath(fin))) {
+        complete = false;
+      }
+    }
     if (!complete) continue;
     syncDir(dir_);
     QFile::remove(d.filePath(e));
-    done << QStringLiteral("中断された書き込みを完了しました: %1").arg(names.join(QStringLiteral(", ")));
+    const bool deletion = pairs.first().first.startsWith(QLatin1Char('#'));
+    done << (deletion ? QStringLiteral("中断された削除を完了しました: %1") : QStringLiteral("中断された書き込みを完了しました: %1"))
+                .arg(names.join(QStringLiteral(", ")));
   }
   return done;
 }

@@ -99,6 +99,19 @@ class OpenTable {
   std::shared_ptr<TableLock> lock_;
 };
 
+// A step that no single table covers, held by one program at a time (Location::lockStep); let
+// go when the object is released or goes out of scope.
+class StepLock {
+ public:
+  StepLock() = default;
+  explicit StepLock(std::shared_ptr<TableLock> lock) : lock_(std::move(lock)) {}
+  bool isHeld() const { return lock_ != nullptr; }
+  void release() { lock_.reset(); }
+
+ private:
+  std::shared_ptr<TableLock> lock_;
+};
+
 class ReplaceBatch;
 
 class Location {
@@ -122,6 +135,9 @@ class Location {
   // unsaved state in, so that no other program empties or replaces them meanwhile.
   std::vector<OpenTable> hold(const QStringList& tables) const;
 
+  // Takes the step called name in this location, waiting up to waitMs for another program (or
+  // another thread) that holds it; throws db::Error with busyText after that.
+  StepLock lockStep(const QString& name, const QString& busyText, int waitMs) const;
   // Creates an empty table; fails when one of that name exists.
   void create(const TableDef& def) const;
   // The table's fields and indexes as stored.

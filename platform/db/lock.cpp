@@ -184,10 +184,14 @@ Try tryExclusive(const QString& dir, const QString& key, const QString& table) {
 }
 
 template <typename Attempt>
-void acquire(Attempt attempt, const QString& dir, const QString& key, const QString& table, int waitMs) {
+void acquire(Attempt attempt, const QString& dir, const QString& key, const QString& table, int waitMs,
+             const QString& busyText = {}) {
   const QDeadlineTimer deadline(waitMs);
   while (attempt(dir, key, table) == Try::Busy) {
-    if (deadline.hasExpired()) inUse(table, key);
+    if (deadline.hasExpired()) {
+      if (busyText.isEmpty()) inUse(table, key);
+      throw Error(busyText, Error::Reason::Busy);
+    }
     QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
   }
 }
@@ -203,6 +207,14 @@ std::shared_ptr<TableLock> TableLock::shared(const QString& dir, const QString& 
 std::shared_ptr<TableLock> TableLock::exclusive(const QString& dir, const QString& table, int waitMs) {
   const QString key = lockPath(dir, table);
   acquire(tryExclusive, dir, key, table, waitMs);
+  return std::shared_ptr<TableLock>(new TableLock(key, true));
+}
+
+std::shared_ptr<TableLock> TableLock::step(const QString& dir, const QString& name, const QString& busyText, int waitMs) {
+  // A name of any text (a patient code) in a file name of plain letters; the leading dot keeps
+  // it apart from every table's lock, as no table name begins with one.
+  const QString key = dir + QStringLiteral("/.locks/.step-") + QString::fromLatin1(name.toUtf8().toHex()) + QStringLiteral(".lock");
+  acquire(tryExclusive, dir, key, name, waitMs, busyText);
   return std::shared_ptr<TableLock>(new TableLock(key, true));
 }
 

@@ -23,6 +23,10 @@ class TableLock {
   // lock by default fails at once. Safe to call from several threads.
   static std::shared_ptr<TableLock> shared(const QString& dir, const QString& table, int waitMs = 2000);
   static std::shared_ptr<TableLock> exclusive(const QString& dir, const QString& table, int waitMs = 0);
+  // The lock of a step that no single table covers (giving out a patient's next plan serial and
+  // writing that plan), one holder at a time in the process and between programs; throws
+  // db::Error with busyText when it cannot be had within waitMs.
+  static std::shared_ptr<TableLock> step(const QString& dir, const QString& name, const QString& busyText, int waitMs);
 
  private:
   TableLock(QString key, bool exclusive) : key_(std::move(key)), exclusive_(exclusive) {}

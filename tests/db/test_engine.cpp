@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "common/FuncGetPath.h"
 #include "platform/db/db.h"
@@ -736,4 +737,58 @@ TEST(Engine, EmptyingWaitsForNobodyAndTouchesNoTableInUse) {
   EXPECT_EQ(count(c, "T_sample"), 1);
   f.loc.empty("T_sample");
   EXPECT_EQ(count(c, "T_sample"), 0);
+}
+
+LUMERA_CHILD_MODE("remove-group", [](const QStringList& a) {
+  Location(a[0]).remove(a.mid(1));
+  return 0;
+});
+
+// The child removing the group is killed the moment it deletes killAt (strace); false when
+// strace is missing.
+bool removeKilledAt(const Folder& f, const QStringList& tables, const QString& killAt) {
+  if (QStandardPaths::findExecutable("strace").isEmpty()) return false;
+  QProcess p;
+  p.start("strace", QStringList{"-qq", "-f", "-o", "/dev/null", "-P", f.tmp.filePath(killAt), "-e", "trace=unlink,unlinkat", "-e",
+                                "inject=unlink,unlinkat:signal=KILL", QCoreApplication::applicationFilePath(),
+                                "--lumera-child=remove-group", f.tmp.path()} +
+          tables);
+  p.waitForFinished(30000);
+  return true;
+}
+
+TEST(Engine, AGroupOfTablesIsDeletedWhollyEvenWhenItsWriterIsKilled) {
+  Folder f;
+  const TableDef def{"D_1_H", {{"v", Kind::Text, 10}}, {}};
+  const QStringList group = {"D_1_H", "D_1_D", "D_1_R", "D_1_C"};
+  for (const QString& t : group) f.loc.create(TableDef{t, def.fields, {}});
+  // Killed after the first table went, before the second.
+  if (!removeKilledAt(f, group, "D_1_D.db")) GTEST_SKIP() << "strace is not installed";
+  ASSERT_FALSE(f.loc.exists("D_1_H"));
+  ASSERT_TRUE(f.loc.exists("D_1_D"));
+  const QStringList done = f.loc.recover();
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_TRUE(done[0].contains("中断された削除を完了しました")) << done[0].toStdString();
+  f.loc.removeStaleTempFiles();
+  EXPECT_EQ(f.loc.tables(), QStringList());
+  EXPECT_EQ(QDir(f.tmp.path()).entryList({".tmp-*", ".intent-*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(Engine, AnUnfinishedDeletionNeverTakesATableThatCameUnderTheSameNameSince) {
+  Folder f;
+  const TableDef def{"D_1_H", {{"v", Kind::Text, 10}}, {}};
+  const QStringList group = {"D_1_H", "D_1_D", "D_1_R", "D_1_C"};
+  for (const QString& t : group) f.loc.create(TableDef{t, def.fields, {}});
+  if (!removeKilledAt(f, group, "D_1_R.db")) GTEST_SKIP() << "strace is not installed";
+  ASSERT_TRUE(f.loc.exists("D_1_R"));
+  // Before anything finished the deletion, a new group took the same names.
+  f.loc.create(TableDef{"D_1_T", def.fields, {}});
+  Connection(f.loc).exec("INSERT INTO D_1_T VALUES ('新')");
+  f.loc.replaceTogether(group, f.loc, {"D_1_T", "D_1_T", "D_1_T", "D_1_T"});
+  f.loc.recover();
+  for (const QString& t : group) {
+    ASSERT_TRUE(f.loc.exists(t)) << t.toStdString();
+    Connection c(f.loc);
+    EXPECT_EQ(c.query("SELECT v FROM " + t).value(0, 0).toString(), "新") << t.toStdString();
+  }
 }
