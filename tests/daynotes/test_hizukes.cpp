@@ -12,6 +12,8 @@
 #include "daynotes/LM_HizukeSetsumei.h"
 #include "tests/daynotes/daynotes_testing.h"
 
+#include "tests/support/holding_testing.h"
+
 using namespace lumera;
 using test::addHizukeS;
 using test::hizukeSTable;
@@ -19,30 +21,10 @@ using test::hizukeSTable;
 namespace {
 
 // Holds a table of a location open, as another program of the suite would, until killed.
-LUMERA_CHILD_MODE("hizukes-hold-table", [](const QStringList& a) {
-  try {
-    const db::OpenTable t = db::Location(a[0]).open(a[1]);
-    fputs("ready\n", stdout);
-    fflush(stdout);
-    QThread::sleep(30);
-    return 0;
-  } catch (const db::Error&) {
-    return 3;
-  }
-});
+LUMERA_CHILD_MODE("hizukes-hold-table", [](const QStringList& a) { return test::holdTableUntilKilled(a, false); });
 
 // Another program that has a table open exclusively (a pack, a replacement) until killed.
-LUMERA_CHILD_MODE("hizukes-hold-exclusive", [](const QStringList& a) {
-  try {
-    const db::OpenTable t = db::Location(a[0]).open(a[1], true);
-    fputs("ready\n", stdout);
-    fflush(stdout);
-    QThread::sleep(30);
-    return 0;
-  } catch (const db::Error&) {
-    return 3;
-  }
-});
+LUMERA_CHILD_MODE("hizukes-hold-exclusive", [](const QStringList& a) { return test::holdTableUntilKilled(a, true); });
 
 // The selective restore window's run: every entry of the folder added to the master.
 LUMERA_CHILD_MODE("hizukes-restore", [](const QStringList& a) {
@@ -187,9 +169,7 @@ TEST_F(HizukeSData, AFailedLoadEmptiesTheWorkTableAndNothingCanBeEditedOrSaved) 
   // An earlier window's rows: a backup folder's one entry.
   m.exec("INSERT INTO WK_日付説明 (説明コード, 説明, 表示順, CheckSelect) VALUES ('1', '他病棟', 1, 1)");
   {
-    auto child = test::startChild("hizukes-hold-exclusive", {inst.dataDir(), "S_日付説明"});
-    ASSERT_TRUE(child->waitForReadyRead(10000));
-    ASSERT_EQ(child->readLine().trimmed(), "ready");
+    auto child = test::startHolding("hizukes-hold-exclusive", {inst.dataDir(), "S_日付説明"});
     EXPECT_EQ(dm->LoadMasterToWork(), -1);
     child->kill();
     child->waitForFinished();

@@ -20,6 +20,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/fields.h"
 #include "tests/print/printtools.h"
+#include "tests/support/holding_testing.h"
 #include "tests/support/testenv.h"
 #include "tests/support/widget_testing.h"
 #include "tests/sys/shell_testing.h"
@@ -41,17 +42,7 @@ std::ostream& operator<<(std::ostream& os, const Hospital& h) {
 }
 
 // Another program that has a table open exclusively (a pack, a replacement) until killed.
-LUMERA_CHILD_MODE("kihon-hold-exclusive", [](const QStringList& a) {
-  try {
-    const db::OpenTable t = db::Location(a[0]).open(a[1], true);
-    fputs("ready\n", stdout);
-    fflush(stdout);
-    QThread::sleep(30);
-    return 0;
-  } catch (const db::Error&) {
-    return 3;
-  }
-});
+LUMERA_CHILD_MODE("kihon-hold-exclusive", [](const QStringList& a) { return test::holdTableUntilKilled(a, true); });
 
 struct KihonWindow : ::testing::Test {
   test::TempInstall inst;
@@ -342,9 +333,7 @@ TEST_F(KihonWindow, AFailedLoadShowsNoEarlierRecordAndNothingTypedIsSaved) {
   // What an earlier session left in the work copy.
   m.exec("INSERT INTO \"WK_基本情報\" (\"病院名\", \"電話番号\", \"内線\") VALUES ('古い作業', '00', '01')");
   {
-    auto child = test::startChild("kihon-hold-exclusive", {inst.dataDir(), kMaster});
-    ASSERT_TRUE(child->waitForReadyRead(10000));
-    ASSERT_EQ(child->readLine().trimmed(), "ready");
+    auto child = test::startHolding("kihon-hold-exclusive", {inst.dataDir(), kMaster});
     open();
     child->kill();
     child->waitForFinished();

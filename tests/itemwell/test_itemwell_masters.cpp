@@ -27,6 +27,8 @@
 #include "tests/support/widget_testing.h"
 #include "tests/sys/shell_testing.h"
 
+#include "tests/support/holding_testing.h"
+
 using namespace lumera;
 using test::addKomoku;
 using test::komokuTable;
@@ -35,17 +37,7 @@ using test::shosaiTable;
 namespace {
 
 // Another program that has a table open exclusively (a pack, a replacement) until killed.
-LUMERA_CHILD_MODE("masters-hold-exclusive", [](const QStringList& a) {
-  try {
-    const db::OpenTable t = db::Location(a[0]).open(a[1], true);
-    fputs("ready\n", stdout);
-    fflush(stdout);
-    QThread::sleep(30);
-    return 0;
-  } catch (const db::Error&) {
-    return 3;
-  }
-});
+LUMERA_CHILD_MODE("masters-hold-exclusive", [](const QStringList& a) { return test::holdTableUntilKilled(a, true); });
 
 // A restore of the item masters under way in another program until killed.
 LUMERA_CHILD_MODE("masters-restoring", [](const QStringList& a) {
@@ -80,13 +72,6 @@ Ctl run(const QString& program, const QStringList& args) {
   c.out = QString::fromUtf8(p.readAllStandardOutput());
   c.err = QString::fromUtf8(p.readAllStandardError());
   return c;
-}
-
-std::unique_ptr<QProcess> holding(const QString& mode, const QStringList& args) {
-  auto child = test::startChild(mode, args);
-  EXPECT_TRUE(child->waitForReadyRead(10000));
-  EXPECT_EQ(child->readLine().trimmed(), "ready");
-  return child;
 }
 
 struct ItemMasters : ::testing::Test {
@@ -136,7 +121,7 @@ TEST_F(ItemMasters, AFailedLoadLeavesNothingThatAnEditOrTheCloseCouldSaveOverThe
   m.exec("INSERT INTO \"WK_項目情報\" (\"項目番号\", \"表示順\", \"項目名称\", \"CheckSelect\") VALUES "
          "(1, 1, '他病棟の項目', 0), (2, 2, '新しい項目', 0)");
   {
-    auto child = holding("masters-hold-exclusive", {inst.dataDir(), "D_項目情報"});
+    auto child = test::startHolding("masters-hold-exclusive", {inst.dataDir(), "D_項目情報"});
     open();
     child->kill();
     child->waitForFinished();
@@ -201,7 +186,7 @@ TEST_F(ItemMasters, ARestoreIsRefusedNamingTheWindowThatEditsTheMastersAndRunsOn
 TEST_F(ItemMasters, TheWindowOpenedDuringARestoreSaysWhoRestoresAndSavesNothing) {
   addItems(2);
   {
-    auto child = holding("masters-restoring", {inst.dataDir(), "D_項目情報", "D_項目詳細"});
+    auto child = test::startHolding("masters-restoring", {inst.dataDir(), "D_項目情報", "D_項目詳細"});
     open();
     child->kill();
     child->waitForFinished();

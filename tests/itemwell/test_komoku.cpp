@@ -13,6 +13,8 @@
 #include "itemwell/LM_Komoku.h"
 #include "tests/itemwell/itemwell_testing.h"
 
+#include "tests/support/holding_testing.h"
+
 using namespace lumera;
 using test::addKomoku;
 using test::komokuTable;
@@ -22,17 +24,7 @@ namespace {
 
 // Holds a table of a location open, as another program of the suite would, until killed (the
 // window tests of this binary use it too).
-LUMERA_CHILD_MODE("komoku-hold-table", [](const QStringList& a) {
-  try {
-    const db::OpenTable t = db::Location(a[0]).open(a[1]);
-    fputs("ready\n", stdout);
-    fflush(stdout);
-    QThread::sleep(30);
-    return 0;
-  } catch (const db::Error&) {
-    return 3;
-  }
-});
+LUMERA_CHILD_MODE("komoku-hold-table", [](const QStringList& a) { return test::holdTableUntilKilled(a, false); });
 
 struct KomokuData : ::testing::Test {
   test::TempInstall inst;

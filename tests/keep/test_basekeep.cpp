@@ -94,6 +94,25 @@ TEST_F(BaseKeep, AllFourReplaceTheFiveCopiesOfAFolder) {
   }
 }
 
+TEST_F(BaseKeep, TheSystemsOwnFoldersAreRefusedAsBackupTargetsBeforeTheQuestion) {
+  QList<int> before;
+  for (const QString& name : kFive) before << rows(inst.dataDir(), name);
+  tickAll();
+  for (const QString& folder : {inst.dataDir(), inst.kangoDir()}) {
+    SCOPED_TRACE(folder.toStdString());
+    dialogs.clear();
+    w->EditBackUpDir->setText(folder);
+    w->BitBtnBackUp->click();
+    ASSERT_EQ(dialogs.shown().size(), 1) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(dialogs.shown()[0].kind, ui::MsgKind::Error);
+    EXPECT_TRUE(dialogs.lastText().contains("は指定できません")) << dialogs.lastText().toStdString();
+  }
+  QList<int> after;
+  for (const QString& name : kFive) after << rows(inst.dataDir(), name);
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(db::Location(inst.kangoDir()).exists("M_患者情報"));
+}
+
 TEST_F(BaseKeep, AMissingCopyIsReportedAndTheOthersAreRestored) {
   tickAll();
   w->BitBtnBackUp->click();
