@@ -162,9 +162,13 @@ db::Location AliasLocation(const QString& AliasName) {
 }
 
 db::Location BoundAliasLocation(const QString& AliasName, const QString& Dir) {
-  // SetAliasPath drops the alias of a folder that does not exist.
-  if (Dir.isEmpty() || !QFileInfo(Dir).isDir())
-    throw db::Error(QStringLiteral("エイリアス %1 が登録されていません（%2）").arg(AliasName, AliasFilePath()));
+  // SetAliasPath drops the alias of a folder that does not exist; the user named a folder, not
+  // an alias, and a folder that is not there is mostly a medium that is not plugged in.
+  Q_UNUSED(AliasName);
+  if (Dir.trimmed().isEmpty()) throw db::Error(QStringLiteral("フォルダが指定されていません。"));
+  if (!QFileInfo(Dir).isDir())
+    throw db::Error(QStringLiteral("フォルダ %1 がありません。USBメモリなどの媒体が接続されていないか、フォルダの指定が違います。")
+                        .arg(QDir::toNativeSeparators(Dir)));
   return db::Location(Dir);
 }
 

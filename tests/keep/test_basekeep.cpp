@@ -133,6 +133,29 @@ TEST_F(BaseKeep, AMissingCopyIsReportedAndTheOthersAreRestored) {
   EXPECT_GT(rows(inst.dataDir(), "D_項目詳細"), 0);
 }
 
+TEST_F(BaseKeep, ARestoreFromAMediumThatIsNotPluggedInSaysSo) {
+  w->CheckBoxKanjaM->setChecked(true);
+  w->CheckBoxKihonM->setChecked(true);
+  const QString usb = target.path() + "/USBメモリ";  // the mount point of a stick not plugged in
+  w->EditBackUpDir2->setText(usb);
+  const int patients = rows(inst.dataDir(), "M_患者情報");
+  w->BitBtnRestore->click();
+  const QString missing = "フォルダ " + usb + " がありません。USBメモリなどの媒体が接続されていないか、フォルダの指定が違います。";
+  EXPECT_EQ(dialogs.texts().mid(1), (QStringList{"回復エラー 患者マスタ：" + missing, "回復エラー 基本情報マスタ：" + missing,
+                                                 "回復処理完了\n\n  ○正常終了：\n\n\n  ×異常終了：\n    ・患者マスタ\n    ・基本情報マスタ"}));
+  EXPECT_EQ(rows(inst.dataDir(), "M_患者情報"), patients);
+}
+
+TEST_F(BaseKeep, NothingOfTheProgramsIsLeftOnTheMedium) {
+  tickAll();
+  w->BitBtnBackUp->click();
+  w->BitBtnRestore->click();
+  EXPECT_EQ(dialogs.lastText(), "回復処理完了\n\n  ○正常終了：\n    ・患者マスタ\n    ・項目/詳細マスタ\n    ・基本情報マスタ\n    ・日付説明マスタ\n\n"
+                                "  ×異常終了：\n");
+  EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"D_項目情報.db", "D_項目詳細.db", "M_基本情報.db", "M_患者情報.db", "S_日付説明.db"}));
+}
+
 TEST_F(BaseKeep, ItemsWithoutTheirDetailsAreNotRestored) {
   TLMCMasterBKUP bk;
   ASSERT_EQ(bk.BackupKomoku(target.path()), 0) << bk.ErrMsg.toStdString();
