@@ -1103,9 +1103,13 @@ QStringList Location::check(const QString& table, const TableDef* expected, QStr
       for (int i = 0; i < qMin(got.fields.size(), expected->fields.size()); ++i) {
         const Field& a = got.fields[i];
         const Field& b = expected->fields[i];
+        // NOT NULL is part of what is shown: a field that differs only there would otherwise read
+        // as the same text twice.
+        const auto shown = [](const Field& f) {
+          return f.name + QLatin1Char(' ') + DeclaredType(f) + (f.required ? QStringLiteral(" NOT NULL") : QString());
+        };
         if (a.name != b.name || a.kind != b.kind || a.size != b.size || a.required != b.required)
-          problems << QStringLiteral("%1 番目の項目が違います: %2 %3（正しくは %4 %5）")
-                          .arg(i + 1).arg(a.name, DeclaredType(a), b.name, DeclaredType(b));
+          problems << QStringLiteral("%1 番目の項目が違います: %2（正しくは %3）").arg(i + 1).arg(shown(a), shown(b));
       }
       for (const Index& ix : expected->indexes) {
         bool found = false;

@@ -78,6 +78,21 @@ TEST(Engine, CreateFindListAndStructure) {
   EXPECT_TRUE(got.indexes[0].unique);
   EXPECT_EQ(got.indexes[1].fields, (QStringList{"名称", "順"}));
   EXPECT_TRUE(f.loc.check("T_sample", &want).isEmpty());
+  // A field that differs only in being required says so; otherwise both sides would read alike.
+  struct Case {
+    int field;
+    Field expected;
+    QString problem;
+  } cases[] = {
+      {0, {"番号", Kind::Short, 0, false}, "1 番目の項目が違います: 番号 SMALLINT NOT NULL（正しくは 番号 SMALLINT）"},
+      {1, {"名称", Kind::Text, 30, true}, "2 番目の項目が違います: 名称 CHAR(30)（正しくは 名称 CHAR(30) NOT NULL）"},
+      {1, {"名称", Kind::Text, 20, false}, "2 番目の項目が違います: 名称 CHAR(30)（正しくは 名称 CHAR(20)）"},
+  };
+  for (const Case& c : cases) {
+    TableDef other = want;
+    other.fields[c.field] = c.expected;
+    EXPECT_EQ(f.loc.check("T_sample", &other), QStringList{c.problem});
+  }
 
   // Names that would leave the folder are refused.
   for (const char* bad : {"../x", "a/b", ".hidden", ""}) EXPECT_THROW(f.loc.exists(bad), Error) << bad;
