@@ -209,9 +209,7 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
         const QStringList to = PlanTableNames(target);
         // A plan missing one of its tables in the backup would leave the live plan half replaced
         // (or a new plan that cannot be opened): refuse it before anything is copied.
-        for (const QString& t : from)
-          if (!bkup.exists(t))
-            throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(db::BaseName(t), bkup.dir()));
+        for (const QString& t : from) bkup.require(t);
         if (batch.holds(to)) {
           commit();
           if (!serials.Hold(kanjaCD)) throw db::Error(serials.ErrMsg);

@@ -161,7 +161,8 @@ void RequireStructure(const db::Location& Location, const QString& Table, const 
   const TableDef* def = Expected ? Expected : Find(Table);
   const QString name = db::BaseName(Table);
   const QString path = Location.filePath(Table);
-  if (path.isEmpty()) throw db::Error(QStringLiteral("テーブル %1 がありません（%2）").arg(name, Location.dir()));
+  // Missing, or an entry of its name that is no regular file: said as such.
+  if (path.isEmpty()) Location.require(Table);
   // A link could bring in any file of the machine; a folder or a device is no table.
   const QFileInfo info(path);
   if (info.isSymLink() || !info.isFile())

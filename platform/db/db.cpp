@@ -432,7 +432,51 @@ void checkName(const QString& table) {
     throw Error(QStringLiteral("テーブル名が正しくありません: 「%1」").arg(table));
 }
 
+// Only a regular file is a table. A symbolic link could lead a restore to a file outside the
+// folder, and a FIFO or a device would hang or fail whoever opens it.
+bool isRegularFile(const QString& path) {
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What an entry that is not a regular file is, in words; empty for a regular file or none.
+QString irregularKind(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISLNK(st.st_mode)) return QStringLiteral("シンボリックリンク");
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("フォルダ");
+  return QStringLiteral("特殊なファイル");
+}
+
+// An entry of the folder named like the table (without regard to case) that is not a regular
+// file, as "<path>（<kind>）"; empty when there is none.
+QString irregularEntry(const QString& dir, const QString& table) {
+  const QString want = BaseName(table) + QStringLiteral(".db");
+  const QString exact = dir + QLatin1Char('/') + want;
+  if (const QString k = irregularKind(exact); !k.isEmpty()) return exact + QStringLiteral("（") + k + QStringLiteral("）");
+  DIR* d = ::opendir(QFile::encodeName(dir).constData());
+  if (!d) return {};
+  QString found;
+  while (dirent* e = ::readdir(d)) {
+    const QString name = QFile::decodeName(e->d_name);
+    if (name.compare(want, Qt::CaseInsensitive) != 0) continue;
+    const QString path = dir + QLatin1Char('/') + name;
+    if (const QString k = irregularKind(path); !k.isEmpty()) {
+      found = path + QStringLiteral("（") + k + QStringLiteral("）");
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+[[noreturn]] void notRegular(const QString& table, const QString& entry) {
+  throw Error(QStringLiteral("テーブル %1 は通常のファイルではないため使えません: %2").arg(BaseName(table), entry));
+}
+
+// A table that is not there; an entry of its name that is no regular file is named as such.
 [[noreturn]] void missing(const QString& dir, const QString& table) {
+  if (const QString entry = irregularEntry(dir, table); !entry.isEmpty()) notRegular(table, entry);
   throw Error(QStringLiteral("テーブル %1 がありません（%2）").arg(BaseName(table), dir));
 }
 
@@ -616,8 +660,9 @@ QString Location::filePath(const QString& table) const {
   checkName(table);
   const QString base = BaseName(table);
   const QString exact = dir_ + QLatin1Char('/') + base + QStringLiteral(".db");
-  // Only a regular file is a table: a folder or a FIFO of that name would hang or fail later.
-  if (QFileInfo(exact).isFile()) return exact;
+  // Only a regular file is a table: a folder or a FIFO of that name would hang or fail later,
+  // and a link could lead anywhere.
+  if (isRegularFile(exact)) return exact;
   // Names compare without regard to case, as they always have on the ward's machines. One
   // unsorted pass over the folder: a backup writes thousands of tables that do not exist yet
   // into one folder, and a sorted listing per table made that quadratic.
@@ -632,16 +677,20 @@ QString Location::filePath(const QString& table) const {
     const QString name = QFile::decodeName(e->d_name);
     if (name.compare(want, Qt::CaseInsensitive) != 0) continue;
     // Only a regular file is a table; of several spellings the first in name order wins.
-    if (QFileInfo(dir_ + QLatin1Char('/') + name).isFile() && (found.isEmpty() || name < found)) found = name;
+    if (isRegularFile(dir_ + QLatin1Char('/') + name) && (found.isEmpty() || name < found)) found = name;
   }
   ::closedir(d);
   return found.isEmpty() ? QString() : dir_ + QLatin1Char('/') + found;
 }
 
+void Location::require(const QString& table) const {
+  if (filePath(table).isEmpty()) missing(dir_, table);
+}
+
 QStringList Location::tables() const {
   QDir d(dir_);
   QStringList out;
-  for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::Files))
+  for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks))
     if (!e.startsWith(QLatin1Char('.'))) out << BaseName(e);
   return out;
 }
@@ -650,7 +699,7 @@ QStringList Location::irregularTables() const {
   QStringList out;
   QDir d(dir_);
   for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-    if (!e.startsWith(QLatin1Char('.')) && !QFileInfo(d.filePath(e)).isFile()) out << e;
+    if (!e.startsWith(QLatin1Char('.')) && !isRegularFile(d.filePath(e))) out << e;
   return out;
 }
 
@@ -836,7 +885,7 @@ bool ReplaceBatch::holds(const QStringList& dests) const {
 QString ReplaceBatch::existing(const QString& dest) {
   checkName(dest);
   const QString exact = dest_.dir() + QLatin1Char('/') + BaseName(dest) + QStringLiteral(".db");
-  if (QFileInfo(exact).isFile()) return exact;
+  if (isRegularFile(exact)) return exact;
   // Another spelling of the name: a backup into a folder filling up with thousands of new
   // tables would otherwise read the whole folder again for each of them. The tables of the
   // batch are locked, so their files do not come or go meanwhile.
@@ -860,7 +909,7 @@ QString ReplaceBatch::existing(const QString& dest) {
   const QString name = listing_.value((BaseName(dest) + QStringLiteral(".db")).toLower());
   if (name.isEmpty()) return {};
   const QString path = dest_.dir() + QLatin1Char('/') + name;
-  return QFileInfo(path).isFile() ? path : QString();
+  return isRegularFile(path) ? path : QString();
 }
 
 void ReplaceBatch::stage(const QStringList& dests, const QStringList& srcs) {
@@ -1251,6 +1300,7 @@ bool gone(const QByteArray& file) { return ::access(file.constData(), F_OK) != 0
 // file is gone. Throws when it cannot be read.
 bool readFirstRow(const QString& path, const QString& table, const QList<QByteArray>& columns,
                   QVariantList* values) {
+  if (const QString k = irregularKind(path); !k.isEmpty()) notRegular(table, path + QStringLiteral("（") + k + QStringLiteral("）"));
   const QByteArray file = QFile::encodeName(path);
   const QByteArray sql = QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(quoted(BaseName(table))).toUtf8();
   sqlite3* h = nullptr;

@@ -124,6 +124,9 @@ class Location {
   // The file of an existing table (found without regard to case), or an empty text.
   QString filePath(const QString& table) const;
   bool exists(const QString& table) const { return !filePath(table).isEmpty(); }
+  // Throws db::Error unless the table exists: that it is missing, or that the entry of its name
+  // is no regular file (a link, a folder, a FIFO), which is never read as a table.
+  void require(const QString& table) const;
   // Names (without extension) of every table of the location, as they are on disk.
   QStringList tables() const;
 

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -806,4 +807,50 @@ TEST(Engine, AnUnfinishedDeletionNeverTakesATableThatCameUnderTheSameNameSince) 
     Connection c(f.loc);
     EXPECT_EQ(c.query("SELECT v FROM " + t).value(0, 0).toString(), "新") << t.toStdString();
   }
+}
+
+TEST(Engine, AnEntryThatIsNoRegularFileIsNeverReadAsATable) {
+  Folder outside, f, dest;
+  outside.loc.create(TableDef{"T_a", {{"v", Kind::Text, 10}}, {}});
+  Connection(outside.loc).exec("INSERT INTO T_a VALUES ('外')");
+  dest.loc.create(TableDef{"T_a", {{"v", Kind::Text, 10}}, {}});
+  struct Case {
+    const char* kind;
+    std::function<void(const QString&)> make;
+  } cases[] = {
+      {"link", [&](const QString& p) { ASSERT_TRUE(QFile::link(outside.loc.filePath("T_a"), p)); }},
+      {"fifo", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0644), 0); }},
+      {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    for (const char* name : {"T_a.db", "t_A.DB"}) {
+      const QString entry = f.tmp.filePath(name);
+      k.make(entry);
+      EXPECT_FALSE(f.loc.exists("T_a"));
+      EXPECT_EQ(f.loc.irregularTables(), QStringList{name});
+      const auto refused = [&](const std::function<void()>& read) {
+        try {
+          read();
+          ADD_FAILURE() << "read " << name;
+        } catch (const Error& e) {
+          EXPECT_TRUE(e.message().contains("T_a は通常のファイルではないため使えません: " + entry)) << e.message().toStdString();
+        }
+      };
+      refused([&] { dest.loc.replace("T_a", f.loc, "T_a"); });
+      refused([&] { dest.loc.replaceTogether({"T_a"}, f.loc, {"T_a"}); });
+      refused([&] { dest.loc.append("T_a", f.loc, "T_a"); });
+      refused([&] { f.loc.require("T_a"); });
+      // A list of first rows either says so or leaves the entry out.
+      try {
+        EXPECT_FALSE(f.loc.firstRows({"T_a"}, {"v"}).value(0).has_value());
+      } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains("通常のファイルではないため使えません")) << e.message().toStdString();
+      }
+      refused([&] { Connection(f.loc).query("SELECT * FROM T_a"); });
+      QFile::remove(entry);
+      QDir().rmdir(entry);
+    }
+  }
+  EXPECT_EQ(Connection(dest.loc).query("SELECT count(*) FROM T_a").value(0, 0).toInt(), 0);
 }
