@@ -513,6 +513,12 @@ void buildCopy(FileDb& f, const QString& srcPath, const QString& srcLabel, const
   // One read transaction over the source for its structure and rows: each statement on its own
   // took and gave back the file's locks again.
   f.exec(QStringLiteral("BEGIN"));
+  // Said here of the source by its name: further on, the error would name the new file, a
+  // temporary one the user never sees.
+  if (f.column(QStringLiteral("SELECT name FROM src.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' LIMIT 1"))
+          .isEmpty())
+    throw Error(QStringLiteral("テーブル %1 のファイルにテーブルがありません（空のファイルか、テーブルではありません）: %2")
+                    .arg(BaseName(srcLabel), srcPath));
   TableDef def = readStructure(f, QStringLiteral("src"));
   const QString srcTable = def.name;
   const QList<Index> indexes = def.indexes;

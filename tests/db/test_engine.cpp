@@ -226,6 +226,46 @@ TEST(Engine, BrokenAndMissingTablesAreReportedPlainly) {
   EXPECT_EQ(junk.readAll(), QByteArray(4096, 'x'));  // nothing on disk changed
 }
 
+TEST(Engine, ACopyFromABrokenFileNamesThatFileNotATemporaryOne) {
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QString problem;
+  } cases[] = {
+      {"empty", QByteArray(), "テーブル D_1_R のファイルにテーブルがありません（空のファイルか、テーブルではありません）: "},
+      {"junk", QByteArray(4096, 'x'), "テーブル D_1_R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder live, backup;
+    live.loc.create(sample("D_1_R"));
+    QFile bad(backup.tmp.path() + "/D_1_R.db");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(c.bytes);
+    bad.close();
+    // Named by the table and its file in the backup, never by the copy being made of it.
+    const auto expectNamed = [&](const Error& e) {
+      EXPECT_TRUE(e.message().startsWith(c.problem)) << e.message().toStdString();
+      EXPECT_FALSE(e.message().contains(".tmp-")) << e.message().toStdString();
+    };
+    try {
+      live.loc.replace("D_1_R", backup.loc, "D_1_R");
+      ADD_FAILURE() << "copied a broken table";
+    } catch (const Error& e) {
+      expectNamed(e);
+    }
+    try {
+      ReplaceBatch batch(live.loc, backup.loc);
+      batch.stage({"D_1_R"}, {"D_1_R"});
+      ADD_FAILURE() << "staged a broken table";
+    } catch (const Error& e) {
+      expectNamed(e);
+    }
+    EXPECT_EQ(live.loc.structure("D_1_R").fields.size(), sample().fields.size());
+    EXPECT_TRUE(QDir(live.tmp.path()).entryList({".tmp-*"}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Between real processes
 
