@@ -251,7 +251,8 @@ int RecoverMasterFromSaveCopy(const db::Location& Location, const QString& Maste
   }
   // The program's own save is undone: the editing hold it has is its own.
   try {
-    replaceFromCopy(Location, Master, db::Location(Folder), Master);
+    // The copy is the program's own, taken from this master a moment ago.
+    Location.replace(Master, db::Location(Folder), Master);
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();

@@ -168,15 +168,32 @@ void RequireStructure(const db::Location& Location, const QString& Table, const 
   if (info.isSymLink() || !info.isFile())
     throw db::Error(QStringLiteral("テーブル %1 は通常のファイルではないため使えません（%2）").arg(name, path));
   if (!def) return;
+  // The fields and keys only: a copy written by an older version of the suite keeps its older
+  // form of the length rules, which the check of the installation brings up to date.
   QStringList problems;
   try {
-    const QString inside = Location.structure(Table).name;
-    if (inside.compare(def->name, Qt::CaseInsensitive) != 0)
-      problems << QStringLiteral("ファイルの中のテーブルが %1 です").arg(inside);
+    const TableDef got = Location.structure(Table);
+    if (got.name.compare(def->name, Qt::CaseInsensitive) != 0)
+      problems << QStringLiteral("ファイルの中のテーブルが %1 です").arg(got.name);
+    if (got.fields.size() != def->fields.size())
+      problems << QStringLiteral("項目数が違います（%1、正しくは %2）").arg(got.fields.size()).arg(def->fields.size());
+    for (int i = 0; i < qMin(got.fields.size(), def->fields.size()); ++i) {
+      const Field& a = got.fields[i];
+      const Field& b = def->fields[i];
+      if (a.name != b.name || a.kind != b.kind || a.size != b.size || a.required != b.required)
+        problems << QStringLiteral("%1 番目の項目が違います: %2 %3（正しくは %4 %5）")
+                        .arg(i + 1)
+                        .arg(a.name, db::DeclaredType(a), b.name, db::DeclaredType(b));
+    }
+    for (const Index& ix : def->indexes) {
+      bool found = false;
+      for (const Index& g : got.indexes)
+        found = found || (g.name.compare(ix.name, Qt::CaseInsensitive) == 0 && g.fields == ix.fields && g.unique == ix.unique);
+      if (!found) problems << QStringLiteral("索引 %1 がないか、違います").arg(ix.name);
+    }
   } catch (const db::Error& e) {
     problems << e.message();
   }
-  if (problems.isEmpty()) problems = Location.check(Table, def);
   if (!problems.isEmpty())
     throw db::Error(QStringLiteral("テーブル %1 の構造が正しくないため使えません（%2）：\n%3")
                         .arg(name, Location.dir(), problems.join(QLatin1Char('\n'))));

@@ -16,6 +16,7 @@
 #include "common/FuncGetPath.h"
 #include "common/LM_KKBKUP.h"
 #include "common/LM_MasterBKUP.h"
+#include "common/Schemas.h"
 #include "tests/backup/backup_testing.h"
 #include "tests/support/testenv.h"
 #include "tests/sys/shell_testing.h"
@@ -210,6 +211,34 @@ TEST_F(MasterBackup, ACopyOfAnotherStructureIsRefusedNamingTheTableAndTheMasters
     for (const QString& t : masters) now << allRows(data(), t).join('\n') + describe(db::Location(data()).structure(t)).join(',');
     EXPECT_EQ(now, before);
   }
+}
+
+TEST_F(MasterBackup, ACopyWrittenByAnOlderVersionInTheOlderFormIsRestored) {
+  // The same fields and key, the length rule in the form of older versions.
+  const db::TableDef* def = Schemas::Find(kHS);
+  ASSERT_NE(def, nullptr);
+  QStringList cols;
+  for (const db::Field& f : def->fields) {
+    QString c = QStringLiteral("\"%1\" %2").arg(f.name, db::DeclaredType(f)) + (f.required ? " NOT NULL" : "");
+    if (f.size > 0) c += QStringLiteral(" CHECK (lumera_sjis_len(\"%1\") <= %2)").arg(f.name).arg(f.size);
+    cols << c;
+  }
+  const QByteArray sql = QStringLiteral("CREATE TABLE \"S_日付説明\" (%1); CREATE UNIQUE INDEX HizukeSIndex1 ON \"S_日付説明\" (\"説明コード\"); "
+                                        "INSERT INTO \"S_日付説明\" VALUES ('7', '手術日', 1);")
+                             .arg(cols.join(", "))
+                             .toUtf8();
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(folder_.path() + "/S_日付説明.db").constData(), &h), SQLITE_OK);
+  sqlite3_create_function(h, "lumera_sjis_len", 1, SQLITE_UTF8, nullptr,
+                          [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 0); }, nullptr, nullptr);
+  char* msg = nullptr;
+  const int rc = sqlite3_exec(h, sql.constData(), nullptr, nullptr, &msg);
+  sqlite3_close(h);
+  ASSERT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
+  ASSERT_TRUE(db::Location(folder_.path()).needsUpgrade(kHS));
+
+  ASSERT_EQ(bk_.RestoreHizukeS(folder_.path()), 0) << test::str(bk_.ErrMsg);
+  EXPECT_EQ(allRows(data(), kHS), QStringList{"7|手術日|1"});
 }
 
 class PlanBackup : public ::testing::Test {
