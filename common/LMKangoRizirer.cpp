@@ -11,6 +11,7 @@
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/PictureReader.h"
+#include "common/Schemas.h"
 #include "common/comDir.h"
 #include "platform/text/sjis.h"
 
@@ -39,6 +40,28 @@ QString dayField(const char* base, int d) { return QString::fromUtf8(base) + QSt
 QString q(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
 QString table(const QString& fileName) { return db::BaseName(fileName); }
 bool isEmptyText(const QVariant& v) { return v.isNull() || v.toString().isEmpty(); }
+// The byte limit of a text field of the two wide work tables; 0 for other fields.
+int workFieldSize(const QString& field) {
+  static const QHash<QString, int> sizes = [] {
+    QHash<QString, int> m;
+    for (const QString& t : {kWK, kWKH})
+      if (const db::TableDef* d = Schemas::Find(t))
+        for (const db::Field& f : d->fields)
+          if (f.kind == db::Kind::Text) m.insert(f.name, f.size);
+    return m;
+  }();
+  return sizes.value(field);
+}
+
+// A stored text over its field's byte limit (written by another tool, whose rule counts
+// characters) is cut as input is cut: the plan opens and prints with what the field can hold.
+QVariant fit(const QVariant& v, const QString& field) {
+  const int bytes = workFieldSize(field);
+  if (bytes <= 0 || v.typeId() != QMetaType::QString) return v;
+  const QString s = v.toString();
+  return text::sjisLength(s) > bytes ? QVariant(text::sjisLeft(s, bytes)) : v;
+}
+
 QString placeholders(int n) {
   QStringList p;
   for (int i = 0; i < n; ++i) p << QStringLiteral("?");
@@ -167,7 +190,7 @@ int TLMKK::SetOrgtoWKKK(const QString& ID) {
     QVariantList vals;
     for (const QString& f : headerFields()) {
       cols << q(f);
-      vals << (h.isEmpty() || h.column(f) < 0 ? QVariant() : h.value(0, f));
+      vals << (h.isEmpty() || h.column(f) < 0 ? QVariant() : fit(h.value(0, f), f));
     }
     std::array<std::array<QVariant, 4>, 29> days{};
     const db::Rows d = c.query(
@@ -181,7 +204,7 @@ int TLMKK::SetOrgtoWKKK(const QString& ID) {
     for (int k = 0; k < 4; ++k)
       for (int n = 1; n <= 28; ++n) {
         cols << q(dayField(kDayFields[k], n));
-        vals << days[n][k];
+        vals << fit(days[n][k], dayField(kDayFields[k], n));
       }
     c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q(kWKH), cols.join(QLatin1Char(',')), placeholders(int(vals.size()))), vals);
 
@@ -213,12 +236,12 @@ int TLMKK::SetOrgtoWKKK(const QString& ID) {
     for (const QVariantList& row : r.data) {
       int i = 0;
       ins.bind(i++, row[0]);
-      ins.bind(i++, row[1]);
+      ins.bind(i++, fit(row[1], QStringLiteral("項目１")));
       ins.bind(i++, row[2]);
       auto it = row[0].isNull() ? byRow.constEnd() : byRow.constFind(row[0].toDouble());
       const auto& rc = it == byRow.constEnd() ? kNoCells : *it;
       for (int n = 1; n <= 28; ++n) {
-        for (int k = 0; k < 4; ++k) ins.bind(i++, rc[n][k]);
+        for (int k = 0; k < 4; ++k) ins.bind(i++, fit(rc[n][k], dayField(kCellFields[k], n)));
         if (!isEmptyText(rc[n][3])) Picture(rc[n][3].toString());
       }
       ins.execute();

@@ -176,6 +176,19 @@ void sjisLenFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int(ctx, text::sjisLengthUtf8(s, n));
 }
 
+// lumera_sjis_left(text, bytes): the longest start of the text within the bytes.
+const char kLeftFn[] = "lumera_sjis_left";
+
+void sjisLeftFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+  const QByteArray cut = text::sjisLeft(s, sqlite3_value_int(argv[1])).toUtf8();
+  sqlite3_result_text(ctx, cut.constData(), int(cut.size()), SQLITE_TRANSIENT);
+}
+
 QStringList createStatements(const TableDef& def, const QString& name) {
   QStringList cols;
   for (const Field& f : def.fields) {
@@ -301,6 +314,8 @@ sqlite3* openDb(const QString& path, bool readOnly = false, bool create = false)
   sqlite3_busy_timeout(db, 2000);
   sqlite3_create_function_v2(db, kLenFn, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sjisLenFn,
                              nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, kLeftFn, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sjisLeftFn, nullptr,
+                             nullptr, nullptr);
   sqlite3_create_function_v2(db, kGuardFn, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, lenGuardFn,
                              nullptr, nullptr, nullptr);
   // Japanese texts are listed in the order users of the original saw (platform/text/collate.h).
@@ -393,6 +408,36 @@ TableDef readStructure(FileDb& f, const QString& schema = QStringLiteral("main")
     def.indexes << ix;
   }
   return def;
+}
+
+// The condition under which a text of the field breaks its limit: its characters alone (each at
+// most two bytes) clear most rows without counting bytes.
+QString overLimitCondition(const Field& f) {
+  return QStringLiteral("(length(%1) * 2 > %2 AND %3(%1) > %2)").arg(quoted(f.name)).arg(f.size).arg(QLatin1String(kLenFn));
+}
+
+QList<OverLimit> overLimitIn(FileDb& f, const TableDef& def) {
+  QStringList cols;
+  QList<const Field*> fields;
+  for (const Field& fd : def.fields) {
+    if (fd.kind != Kind::Text || fd.size <= 0) continue;
+    const QString cond = overLimitCondition(fd);
+    cols << QStringLiteral("count(CASE WHEN %1 THEN 1 END)").arg(cond)
+         << QStringLiteral("max(CASE WHEN %1 THEN %2(%3) END)").arg(cond, QLatin1String(kLenFn), quoted(fd.name));
+    fields << &fd;
+  }
+  QList<OverLimit> out;
+  if (cols.isEmpty()) return out;
+  sqlite3_stmt* st = nullptr;
+  const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1Char(',')), quoted(def.name)).toUtf8();
+  int rc = sqlite3_prepare_v2(f.handle(), sql.constData(), int(sql.size()), &st, nullptr);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+    for (int i = 0; i < fields.size(); ++i)
+      if (const int rows = sqlite3_column_int(st, 2 * i); rows > 0)
+        out << OverLimit{fields[i]->name, fields[i]->size, rows, sqlite3_column_int(st, 2 * i + 1)};
+  sqlite3_finalize(st);
+  if (rc != SQLITE_ROW) throw Error(translate(f.handle(), rc, def.name));
+  return out;
 }
 
 QString tempPathIn(const QString& dir, const QString& base) {
@@ -1149,9 +1194,22 @@ QStringList Location::check(const QString& table, const TableDef* expected, QStr
       problems << QStringLiteral("整合性エラー: %1").arg(ic.join(QStringLiteral("; ")));
     if (hotJournal && notes && QFileInfo(journal).size() <= 0)
       *notes << QStringLiteral("中断された書き込みを元に戻しました");
+    // A journal still there after the read is no hot one (SQLite would have rolled it back):
+    // empty, or left by a tool that keeps its journals. With the table ours alone and nobody's
+    // transaction on it, it is debris.
+    if (alone && QFileInfo::exists(journal) &&
+        sqlite3_exec(f->handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+      const bool removed = QFile::remove(journal);
+      sqlite3_exec(f->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      if (removed && notes) *notes << QStringLiteral("残っていたジャーナルファイルを削除しました");
+    }
     if (!f->column(QStringLiteral("SELECT 1 FROM sqlite_master WHERE sql LIKE '%%1%' LIMIT 1").arg(QLatin1String(kLenFn))).isEmpty())
       problems << QStringLiteral("古い形式のテーブルです（lumeractl check --repair で新しい形式にします）");
     const TableDef got = readStructure(*f);
+    for (const OverLimit& o : overLimitIn(*f, got))
+      problems << QStringLiteral("「%1」が %2 バイトを超える行が %3 行あります（最長 %4 バイト。lumeractl check --repair で "
+                                 "%2 バイトに切り詰めます）")
+                      .arg(o.field).arg(o.limit).arg(o.rows).arg(o.longest);
     if (expected) {
       if (got.fields.size() != expected->fields.size())
         problems << QStringLiteral("項目数が違います（%1、正しくは %2）").arg(got.fields.size()).arg(expected->fields.size());
@@ -1177,6 +1235,37 @@ QStringList Location::check(const QString& table, const TableDef* expected, QStr
     problems << e.message();
   }
   return problems;
+}
+
+QList<OverLimit> Location::overLimit(const QString& table) const {
+  const QString path = filePath(table);
+  if (path.isEmpty()) missing(dir_, table);
+  auto lock = TableLock::shared(dir_, table);
+  auto f = openForReading(path);
+  return overLimitIn(*f, readStructure(*f));
+}
+
+QList<OverLimit> Location::cutOverLimit(const QString& table) const {
+  const QString path = filePath(table);
+  if (path.isEmpty()) missing(dir_, table);
+  auto lock = TableLock::exclusive(dir_, table);
+  FileDb f(path);
+  f.exec(QStringLiteral("BEGIN IMMEDIATE"), table);
+  try {
+    const TableDef def = readStructure(f);
+    const QList<OverLimit> over = overLimitIn(f, def);
+    for (const OverLimit& o : over)
+      f.exec(QStringLiteral("UPDATE %1 SET %2 = %3(%2, %4) WHERE %5")
+                 .arg(quoted(def.name), quoted(o.field), QLatin1String(kLeftFn))
+                 .arg(o.limit)
+                 .arg(overLimitCondition(Field{o.field, Kind::Text, o.limit})),
+             table);
+    f.exec(QStringLiteral("COMMIT"), table);
+    return over;
+  } catch (...) {
+    sqlite3_exec(f.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 bool Location::needsUpgrade(const QString& table) const {

@@ -112,6 +112,15 @@ class StepLock {
   std::shared_ptr<TableLock> lock_;
 };
 
+// Texts of one field longer than its Shift-JIS byte limit: rows that another tool wrote (the
+// limit a table file carries for stock tools counts characters).
+struct OverLimit {
+  QString field;
+  int limit = 0;
+  int rows = 0;
+  int longest = 0;  // bytes of the longest
+};
+
 class ReplaceBatch;
 
 class Location {
@@ -184,6 +193,11 @@ class Location {
   // interrupted by a killed program is rolled back first (when nobody else holds the table);
   // *notes receives a line saying so.
   QStringList check(const QString& table, const TableDef* expected = nullptr, QStringList* notes = nullptr) const;
+  // The fields with texts over their byte limit (empty when every row keeps it).
+  QList<OverLimit> overLimit(const QString& table) const;
+  // Cuts every such text at its limit as input is cut (never inside a character), all rows in
+  // one transaction under the table's exclusive lock; returns what it cut.
+  QList<OverLimit> cutOverLimit(const QString& table) const;
   // Entries named like tables ("*.db") that are not regular files (folders, FIFOs, devices).
   QStringList irregularTables() const;
   // True when the table still has the form of older versions (a length rule only this suite can

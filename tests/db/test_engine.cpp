@@ -894,3 +894,69 @@ TEST(Engine, AnEntryThatIsNoRegularFileIsNeverReadAsATable) {
   }
   EXPECT_EQ(Connection(dest.loc).query("SELECT count(*) FROM T_a").value(0, 0).toInt(), 0);
 }
+
+TEST(Engine, TextsOverTheirByteLimitAreFoundAndCutAsInputIsCut) {
+  Folder f;
+  f.loc.create(TableDef{"T_a", {{"n", Kind::Integer}, {"v", Kind::Text, 20}, {"w", Kind::Text, 4}}, {}});
+  const QString a = QChar(0x3042);  // あ: 2 bytes
+  struct Row {
+    QString v, w;      // as another tool writes them
+    QString cutV, cutW;  // as the cut leaves them
+  } rows[] = {
+      {a.repeated(10), "abcd", a.repeated(10), "abcd"},                       // exactly at the limits
+      {a.repeated(11), a + a + "x", a.repeated(10), a + a},                   // one character over
+      {("x" + a).repeated(7), a + "x" + a, ("x" + a).repeated(6) + "x", a + "x"},  // never half a character
+      {QString(20, QChar(0xFF71)), QString(), QString(20, QChar(0xFF71)), QString()},  // half-width kana: 1 byte
+  };
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(f.loc.filePath("T_a")).constData(), &h), SQLITE_OK);
+  for (int i = 0; i < 4; ++i) {
+    const QString sql = QString("INSERT INTO T_a VALUES (%1, '%2', %3)").arg(i).arg(rows[i].v, rows[i].w.isNull() ? "NULL" : "'" + rows[i].w + "'");
+    ASSERT_EQ(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.toStdString();
+  }
+  sqlite3_close(h);
+
+  const QList<OverLimit> over = f.loc.overLimit("T_a");
+  ASSERT_EQ(over.size(), 2);
+  EXPECT_EQ(over[0].field, "v");
+  EXPECT_EQ(over[0].rows, 2);
+  EXPECT_EQ(over[0].longest, 22);
+  EXPECT_EQ(over[1].field, "w");
+  EXPECT_EQ(over[1].rows, 2);
+  const QStringList problems = f.loc.check("T_a");
+  ASSERT_EQ(problems.size(), 2);
+  EXPECT_TRUE(problems[0].startsWith("「v」が 20 バイトを超える行が 2 行あります（最長 22 バイト")) << problems[0].toStdString();
+
+  // A program that has the table open keeps it from being cut.
+  {
+    OpenTable held = f.loc.open("T_a");
+    EXPECT_THROW(f.loc.cutOverLimit("T_a"), Error);
+  }
+  EXPECT_EQ(f.loc.cutOverLimit("T_a").size(), 2);
+  Connection c(f.loc);
+  const Rows r = c.query("SELECT v, w FROM T_a ORDER BY n");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.value(i, 0).toString(), rows[i].cutV) << i;
+    EXPECT_EQ(r.value(i, 1).toString(), rows[i].cutW) << i;
+  }
+  EXPECT_TRUE(f.loc.overLimit("T_a").isEmpty());
+  EXPECT_TRUE(f.loc.check("T_a").isEmpty());
+}
+
+TEST(Engine, CheckRemovesAJournalThatNoWriteNeeds) {
+  Folder f;
+  f.loc.create(sample());
+  const QString journal = f.loc.filePath("T_sample") + "-journal";
+  // Empty: what a tool that keeps its journals, or one killed while removing it, leaves.
+  QFile(journal).open(QIODevice::WriteOnly);
+  {
+    // While another program has the table open, the journal may be its transaction's.
+    OpenTable held = f.loc.open("T_sample");
+    EXPECT_TRUE(f.loc.check("T_sample").isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(journal));
+  }
+  QStringList notes;
+  EXPECT_TRUE(f.loc.check("T_sample", nullptr, &notes).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(journal));
+  EXPECT_EQ(notes, QStringList{"残っていたジャーナルファイルを削除しました"});
+}

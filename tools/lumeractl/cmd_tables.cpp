@@ -126,6 +126,18 @@ int cmdCheck(const QStringList& args) {
           out() << alias << '/' << t << ": " << e.message() << '\n';
         }
       }
+      if (repair) {
+        // Texts another tool wrote past their field's byte limit: cut as input is cut, so the
+        // plan opens, prints and is backed up again.
+        try {
+          if (!loc.overLimit(t).isEmpty())
+            for (const db::OverLimit& cut : loc.cutOverLimit(t))
+              out() << alias << '/' << t << ": 「" << cut.field << "」を " << cut.limit << " バイトで切り詰めました（"
+                    << cut.rows << " 行）\n";
+        } catch (const db::Error& e) {
+          out() << alias << '/' << t << ": " << e.message() << '\n';
+        }
+      }
       QStringList notes;
       const QStringList p = loc.check(t, expected, &notes);
       ++checked;
@@ -167,7 +179,8 @@ const bool registered =
     lumeractl::Register("check",
                         "lumeractl check [--repair]       check every table of LUMERA and LUMERA_KANGO, finish or clear\n"
                         "                                 what killed programs left; --repair also brings tables of\n"
-                        "                                 older versions to the current form and completes (header\n"
+                        "                                 older versions to the current form, cuts texts longer than\n"
+                        "                                 their field's byte limit at the limit, and completes (header\n"
                         "                                 kept) or removes (no header) plans missing tables",
                         cmdCheck);
 
