@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTreeView>
 #include <QWidget>
 
 namespace lumera {
@@ -18,6 +20,14 @@ QString withoutTrailingSeparator(QString path) {
 }
 
 bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+// The folder last confirmed in any folder dialog of this program: with an empty box, the next
+// dialog goes on from there rather than from the program folder (the executables mean nothing
+// to the user, and /usr/lib/lumera is no place for a backup).
+QString& lastChosen() {
+  static QString folder;
+  return folder;
+}
 
 }  // namespace
 
@@ -45,16 +55,33 @@ bool TDirDialog::Execute(QWidget* parent) {
   // A folder has no file type: the type row only distracts.
   for (const char* name : {"fileTypeCombo", "fileTypeLabel"})
     if (auto* w = dlg.findChild<QWidget*>(QLatin1String(name))) w->hide();
-  dlg.setDirectory(isFolder(InitialDir) ? InitialDir : programDir_);
+  dlg.setDirectory(StartFolder());
+  // Room for the size, type and date columns, which the dialog's default size cuts to "…".
+  dlg.resize(860, 500);
+  // The places list names "コンピュータ" whole.
+  if (auto* side = dlg.findChild<QWidget*>(QStringLiteral("sidebar"))) side->setMinimumWidth(140);
+  if (auto* view = dlg.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* h = view->header();
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < h->count(); ++c) h->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  }
 
   Q_EMIT dialogCreated(&dlg);
   const bool ok = dlg.exec() == QDialog::Accepted;
   if (ok) {
     const QStringList files = dlg.selectedFiles();
     chosen_ = files.isEmpty() ? QString() : withoutTrailingSeparator(files.first());
+    if (isFolder(chosen_)) lastChosen() = chosen_;
   }
   QDir::setCurrent(programDir_);
   return ok;
+}
+
+QString TDirDialog::StartFolder() const {
+  if (isFolder(InitialDir)) return InitialDir;
+  if (isFolder(lastChosen())) return lastChosen();
+  return QDir::homePath();
 }
 
 QString TDirDialog::GetDirectory() const {

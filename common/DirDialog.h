@@ -16,7 +16,8 @@ class TDirDialog : public QObject {
  public:
   explicit TDirDialog(QObject* parent = nullptr);
 
-  // Folder the dialog opens in; the program folder when empty or not an existing folder.
+  // Folder the dialog opens in. When empty or not an existing folder, the dialog opens in the
+  // folder last confirmed in a folder dialog of this program, else in the user's home folder.
   QString InitialDir;
   // Window title; "フォルダの選択" when empty.
   QString Title;
@@ -27,6 +28,8 @@ class TDirDialog : public QObject {
   // The folder chosen by the last confirmed Execute, without a trailing separator; the program
   // folder when nothing was chosen or the folder does not exist (any more).
   QString GetDirectory() const;
+  // The folder the next Execute opens in (see InitialDir).
+  QString StartFolder() const;
 
   // The folder of the running executable unless set otherwise (tests).
   QString programDir() const { return programDir_; }

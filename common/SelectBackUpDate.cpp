@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -282,6 +283,12 @@ TFormSelectBackupDate::TFormSelectBackupDate(QWidget* parent)
   lay->addLayout(texts);
   lay->addWidget(ListBoxDate, 1);
   lay->addLayout(buttons);
+
+  // Wide enough for the caption: window managers cut a long title in the middle, and this one
+  // says which restore the day is for. Beside the title go the icon and three buttons.
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 170);
 
   connect(BitBtnSelect, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -179,7 +179,12 @@ void TSelectiveBackup::arrange(Qt::Orientation Orientation) {
     target = new QHBoxLayout;
     target->setSpacing(8);
     target->addWidget(BitBtnSelectDir);
-    target->addWidget(HisComboBoxTargetDir, 1);
+    // In a narrow panel the folder box has a row of its own, the panel's width: a USB stick's
+    // path (/media/<user>/<label>/…) does not fit beside the button.
+    if (Orientation == Qt::Horizontal)
+      target->addWidget(HisComboBoxTargetDir, 1);
+    else
+      target->addStretch();
   }
   auto* lay = new QVBoxLayout(Panel3);
   lay->setContentsMargins(12, 10, 12, 10);
@@ -218,6 +223,7 @@ void TSelectiveBackup::arrange(Qt::Orientation Orientation) {
     lay->addLayout(system);
     lay->addWidget(LabelArrow);
     lay->addLayout(target);
+    lay->addWidget(HisComboBoxTargetDir);
   }
 }
 

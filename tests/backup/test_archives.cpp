@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -165,6 +166,10 @@ TEST_F(AutoBackupArchives, TheDateListShowsOneKindNewestFirst) {
   // A double-click on a day chooses it.
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // The caption fits the window, with room for the title bar's icon and buttons.
+  QFont bold = form.font();
+  bold.setBold(true);
+  EXPECT_GE(form.width(), QFontMetrics(bold).horizontalAdvance(form.windowTitle()) + 120) << form.width();
   const QRect r = form.ListBoxDate->visualItemRect(form.ListBoxDate->item(1));
   QTest::mouseClick(form.ListBoxDate->viewport(), Qt::LeftButton, {}, r.center());
   QTest::mouseDClick(form.ListBoxDate->viewport(), Qt::LeftButton, {}, r.center());

@@ -10,6 +10,7 @@
 
 #include "common/DirDialog.h"
 #include "platform/ui/translations.h"
+#include "tests/support/testenv.h"
 
 using lumera::TDirDialog;
 
@@ -111,21 +112,30 @@ TEST_F(DirDialog, CancelKeepsThePreviousChoice) {
   EXPECT_EQ(dd.GetDirectory(), target);
 }
 
-TEST_F(DirDialog, FallsBackToTheProgramFolder) {
-  // Nothing chosen yet.
+TEST_F(DirDialog, WithoutAStartFolderItOpensTheLastChosenOrHomeNeverThePrograms) {
+  const QString home = tmp.filePath(QStringLiteral("home"));
+  QDir().mkpath(home);
+  lumera::test::EnvVar homeEnv("HOME", QFile::encodeName(home));
+  // Nothing chosen yet: the answer is the program folder, but the dialog does not open there.
   EXPECT_EQ(dd.GetDirectory(), pg);
-  // A start folder that does not exist opens the program folder.
   dd.InitialDir = tmp.filePath(QStringLiteral("ない"));
   Seen seen;
   EXPECT_FALSE(run(dd, &seen, [](QFileDialog* dlg) { dlg->reject(); }));
-  EXPECT_EQ(seen.startDir, pg);
-  // A chosen folder removed since.
+  EXPECT_EQ(seen.startDir, home);
   ASSERT_TRUE(run(dd, &seen, [&](QFileDialog* dlg) {
     dlg->setDirectory(target);
     clickOk(dlg);
   }));
+  // The next dialog with an empty box, in any window of the program, goes on from there.
+  TDirDialog next;
+  next.setProgramDir(pg);
+  EXPECT_FALSE(run(next, &seen, [](QFileDialog* dlg) { dlg->reject(); }));
+  EXPECT_EQ(seen.startDir, target);
+  // A chosen folder removed since.
   ASSERT_TRUE(QDir(target).removeRecursively());
   EXPECT_EQ(dd.GetDirectory(), pg);
+  EXPECT_FALSE(run(next, &seen, [](QFileDialog* dlg) { dlg->reject(); }));
+  EXPECT_EQ(seen.startDir, home);
 }
 
 TEST_F(DirDialog, SpeaksJapaneseOnceQtsTranslationsAreInstalled) {

@@ -224,6 +224,10 @@ TEST_F(DaynotesWindows, TheBackupWindowStartsAllTickedAndWritesWhatIsTicked) {
   EXPECT_EQ(w->size(), QSize(800, 638));
   EXPECT_EQ(QDir(s->EditSystemDir->text()), QDir(inst.dataDir()));
   EXPECT_EQ(ticks(w.get()), (QList<QVariant>{true, true, true}));
+  // A USB stick's folder shows whole in the folder box.
+  const QString usb = "/media/kango/LUMERA_USB/Lumera_Backup/日付説明";
+  QLineEdit* folderBox = s->HisComboBoxTargetDir->lineEdit();
+  EXPECT_GT(folderBox->width(), folderBox->fontMetrics().horizontalAdvance(usb) + 8) << folderBox->width();
 
   // A folder that does not exist: refused before anything is written.
   QTemporaryDir target;
