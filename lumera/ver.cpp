@@ -1,12 +1,16 @@
 #include "lumera/ver.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "common/ConstDef.h"
@@ -23,6 +27,9 @@ namespace lumera {
 namespace {
 
 constexpr int kWidth = 500;
+// The width a folder name has in the box of kWidth: the box's and the panel's margins, the
+// column spacing and the "■自動バックアップ" column take the rest.
+constexpr int kPathRoom = kWidth - 16 * 2 - 14 * 2 - 10 - 130;
 constexpr int kRevealedHeight = 447;
 
 QWidget* panel(QWidget* parent, const QString& name) {
@@ -190,13 +197,57 @@ void TAboutBox::FormShow() {
     setPath(LabelDirBKUP, backup);
   else
     ui::Dialogs::error(this, dir.ErrMsg);
+  fitPaths();
 }
 
 void TAboutBox::setPath(QLabel* l, const QString& text) {
-  // A long folder name is shortened in the middle to fit; the whole name is in the tool tip.
-  const int room = kWidth - 16 * 2 - 14 * 2 - 10 - 130;
-  l->setText(l->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+  l->setText(text);
   l->setToolTip(text);
+}
+
+void TAboutBox::fitPaths() {
+  // The folders are what the user reads this box for (to find the backups on the disk): they are
+  // shown whole. The box grows to hold them up to what the screen allows; a folder longer still
+  // goes on in a second line, broken after a "/".
+  int column = 0;
+  for (const char* name : {"Label2", "Label3"})
+    if (auto* l = findChild<QLabel*>(QLatin1String(name))) column = std::max(column, l->sizeHint().width());
+  const int besides = std::max(kWidth - kPathRoom, 16 * 2 + 14 * 2 + 10 + column + 4);
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+  const int widest = std::max(kWidth, std::min(screen.width() - 40, 1100));
+  int needed = kWidth;
+  for (QLabel* l : {LabelDirMaster, LabelDirBKUP})
+    needed = std::max(needed, l->fontMetrics().horizontalAdvance(l->toolTip()) + besides + 4);
+  const int width = std::min(needed, widest);
+  setFixedWidth(width);
+  const int room = width - besides;
+  for (QLabel* l : {LabelDirMaster, LabelDirBKUP}) {
+    const QString text = l->toolTip();
+    const QFontMetrics fm = l->fontMetrics();
+    if (fm.horizontalAdvance(text) <= room) {
+      l->setText(text);
+      continue;
+    }
+    // Pieces that each begin with "/" (but the first), put together line by line.
+    QStringList pieces;
+    for (qsizetype from = 0, i = 1; i <= text.size(); ++i)
+      if (i == text.size() || text[i] == QLatin1Char('/')) {
+        pieces << text.mid(from, i - from);
+        from = i;
+      }
+    QStringList lines;
+    QString line;
+    for (const QString& piece : pieces) {
+      if (!line.isEmpty() && fm.horizontalAdvance(line + piece) > room) {
+        lines << line;
+        line.clear();
+      }
+      line += piece;
+    }
+    lines << line;
+    l->setText(lines.join(QLatin1Char('\n')));
+  }
+  if (PanelDetail->isHidden()) setFixedHeight(sizeHint().height());
 }
 
 void TAboutBox::ProgramIconDblClick() {

@@ -37,6 +37,7 @@ class TAboutBox : public QDialog {
 
  private:
   void setPath(QLabel* label, const QString& text);
+  void fitPaths();
   bool shownOnce_ = false;
 };
 

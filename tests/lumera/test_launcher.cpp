@@ -6,18 +6,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
+#include <utility>
 
+#include "common/FuncGetPath.h"
 #include "common/LaunchProtocol.h"
 #include "lumera/FormStay.h"
 #include "lumera/MainMasterCtrl.h"
@@ -275,6 +279,24 @@ TEST_F(LauncherWindows, AboutBoxShowsVersionAndDataFolders) {
   EXPECT_EQ(box.height(), 447);
   EXPECT_TRUE(box.PanelDetail->isVisible());
   EXPECT_GT(box.Memo1->height(), 40);
+}
+
+TEST_F(LauncherWindows, AboutBoxShowsALongFolderWhole) {
+  // A ward's installation deep in a shared folder: every part of the path is shown.
+  const QString deep = install_.root() + QStringLiteral("/病院共有/看護部/東病棟３階/クリティカルパス運用/2026年度/Lumera");
+  const QString data = deep + QStringLiteral("/Data");
+  ASSERT_TRUE(QDir().mkpath(data));
+  QString err;
+  ASSERT_EQ(SetAliasPath(QStringLiteral("LUMERA"), data, err), 0) << test::str(err);
+  TAboutBox box;
+  box.show();
+  const QString backup = deep + QStringLiteral("/Lumera_Backup/圧縮");
+  for (auto [label, path] : {std::pair{box.LabelDirMaster, data}, std::pair{box.LabelDirBKUP, backup}}) {
+    EXPECT_EQ(test::str(label->text().remove(QLatin1Char('\n'))), test::str(path));
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width()) << test::str(line);
+  }
+  EXPECT_LE(box.frameGeometry().width(), box.screen()->availableGeometry().width());
 }
 
 TEST_F(LauncherWindows, AboutBoxWithoutDataFolders) {
