@@ -50,6 +50,28 @@ QImage withTitleBar(const QPixmap& inside, const QString& title) {
   return img;
 }
 
+// A home folder of this run under a plain name, removed at the end; inside the scratch folder
+// when no such name can be had.
+struct PlainHome {
+  QString path;
+  bool made = false;
+  explicit PlainHome(const QString& scratch) {
+    for (int n = 1; n <= 20 && !made; ++n) {
+      path = QStringLiteral("/tmp/kango") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+      made = QDir().mkdir(path);  // false when the name is taken: never someone else's folder
+    }
+    if (!made) {
+      path = scratch + QStringLiteral("/home");
+      QDir().mkpath(path);
+    }
+  }
+  ~PlainHome() {
+    if (made) QDir(path).removeRecursively();
+  }
+  PlainHome(const PlainHome&) = delete;
+  PlainHome& operator=(const PlainHome&) = delete;
+};
+
 }  // namespace
 
 bool addShot(const char* name, ShotFn fn) {
@@ -77,13 +99,16 @@ int main(int argc, char** argv) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }
   }
-  // The demo installation is the tool's own: its alias file too, never the user's.
-  qputenv("LUMERA_CONFIG_DIR", (tmp.path() + QStringLiteral("/cfg")).toUtf8());
-  qputenv("LUMERA_HOME", (tmp.path() + QStringLiteral("/lumera")).toUtf8());
-  // So is the home folder: windows that offer it as a default folder show no one's real home,
-  // and nothing the windows remember lands in the user's settings.
-  QDir().mkpath(tmp.path() + QStringLiteral("/home"));
-  qputenv("HOME", (tmp.path() + QStringLiteral("/home")).toUtf8());
+  // The demo installation is the tool's own: its alias file too, never the user's. So is the home
+  // folder: windows that offer it as a default folder show no one's real home, and nothing the
+  // windows remember lands in the user's settings. The windows show the installation's folders,
+  // so the home is a plain folder made fresh for this run ("/tmp/kango", the installation in
+  // ~/lumera as a user's would be), not a scratch folder with a random name; another run at the
+  // same time takes the next free name.
+  const PlainHome home(tmp.path());
+  qputenv("LUMERA_CONFIG_DIR", (home.path + QStringLiteral("/.config/lumera")).toUtf8());
+  qputenv("LUMERA_HOME", (home.path + QStringLiteral("/lumera")).toUtf8());
+  qputenv("HOME", home.path.toUtf8());
   for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) qunsetenv(xdg);
   QApplication app(argc, argv);
   lumera::ui::InstallJapaneseTranslations();
@@ -94,7 +119,7 @@ int main(int argc, char** argv) {
   }
   const QString out = args[0];
   QDir().mkpath(out);
-  g_root = tmp.path() + QStringLiteral("/lumera");
+  g_root = home.path + QStringLiteral("/lumera");
   QString err;
   if (lumera::CreateInstallation(g_root, true, &err) != 0) {
     std::fprintf(stderr, "manualshots: %s\n", qPrintable(err));
