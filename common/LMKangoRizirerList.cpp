@@ -231,6 +231,8 @@ int TLMKKList::makeList(const QString& Folder) {
   }
 }
 
+int TLMKKList::ClearList() { return makeList(QString()); }
+
 int TLMKKList::MakeListKango() { return MakeList(ConstDef::kAliasKango); }
 
 int TLMKKList::MakeListBKUP(const QString& Folder) {

@@ -32,6 +32,9 @@ class TLMKKList {
   // The plans in a backup folder: LUMERA_KANGO_BKUP is pointed at the folder first.
   int MakeListBKUP(const QString& Folder);
 
+  // An empty list (a restore source not chosen yet).
+  int ClearList();
+
   // Filters the shown list to the rows whose field contains Key (all rows for an empty key),
   // ordered by path name. The filter stays for later rebuilds.
   int SearchList(const QString& FieldName, const QString& Key);

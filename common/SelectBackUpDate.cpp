@@ -13,8 +13,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <functional>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "common/CommonFunc.h"
 #include "common/ConstDef.h"
@@ -174,13 +181,23 @@ QStringList SweepInterruptedWork() {
     for (const QString& r : removed) lines << QStringLiteral("中断されたバックアップの一時ファイルを削除しました: ") + r;
     lines << lha::RecoverExtractions(backupDir);
   }
-  if (dirs.GetWorkDir(workDir) == 0) lines << lha::RecoverExtractions(workDir);
+  if (dirs.GetWorkDir(workDir) == 0) {
+    lines << lha::RecoverExtractions(workDir);
+    for (const QString& r : RemoveOrphanedRestoreFolders(workDir))
+      lines << QStringLiteral("中断された回復の展開フォルダを削除しました: ") + r;
+  }
   return lines;
 }
 
-int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& WorkDir, QString& ErrText) {
-  ErrText.clear();
-  WorkDir.clear();
+namespace {
+
+// Private extraction folders in the work folder: ".lumera-restore-<pid>-XXXXXX".
+const QString kPrivatePrefix = QStringLiteral(".lumera-restore-");
+
+// The day archive FileName of the backup folder unpacked into Target (made by Prepare once the
+// archive is found). 0, or -1 with ErrText in the forms ExtractAutoBackupFile gives.
+int extractDay(QWidget* Window, const QString& FileName, const std::function<QString(const QString& WorkDir)>& Prepare,
+               QString& ErrText) {
   TLCDir dirs;
   QString backupDir, workDir;
   if (dirs.GetBackupDir(backupDir) != 0 || dirs.GetWorkDir(workDir) != 0) {
@@ -200,8 +217,13 @@ int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& Wor
     ErrText = QStringLiteral("通常のファイルではありません（フォルダまたは特殊なファイルです）。：") + path + stop;
     return -1;
   }
+  const QString target = Prepare(workDir);
+  if (target.isEmpty()) {
+    ErrText = QStringLiteral("展開先のフォルダを作成できません：") + workDir + stop;
+    return -1;
+  }
   QString detail, other;
-  const int n = unpack(Window, path, workDir, &detail, &other);
+  const int n = unpack(Window, path, target, &detail, &other);
   if (n == -1) {
     ErrText = other;
     return -1;
@@ -215,8 +237,49 @@ int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& Wor
               QLatin1Char(']') + QLatin1Char('\n') + stop;
     return -1;
   }
-  WorkDir = workDir;
   return 0;
+}
+
+}  // namespace
+
+int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& WorkDir, QString& ErrText) {
+  ErrText.clear();
+  WorkDir.clear();
+  QString work;
+  if (extractDay(Window, FileName, [&](const QString& w) { return work = w; }, ErrText) != 0) return -1;
+  WorkDir = work;
+  return 0;
+}
+
+int ExtractAutoBackupPrivate(QWidget* Window, const QString& FileName, std::unique_ptr<QTemporaryDir>& Folder,
+                             QString& ErrText) {
+  ErrText.clear();
+  Folder.reset();
+  std::unique_ptr<QTemporaryDir> dir;
+  auto prepare = [&](const QString& work) -> QString {
+    if (!QDir().mkpath(work)) return {};
+    dir = std::make_unique<QTemporaryDir>(QDir(work).filePath(kPrivatePrefix + QString::number(::getpid()) +
+                                                               QStringLiteral("-XXXXXX")));
+    return dir->isValid() ? dir->path() : QString();
+  };
+  if (extractDay(Window, FileName, prepare, ErrText) != 0) return -1;
+  Folder = std::move(dir);
+  return 0;
+}
+
+QStringList RemoveOrphanedRestoreFolders(const QString& WorkDir) {
+  QStringList removed;
+  static const QRegularExpression re(QStringLiteral("^\\.lumera-restore-(\\d+)-[A-Za-z0-9]{6}$"));
+  const QFileInfoList dirs = QDir(WorkDir).entryInfoList({kPrivatePrefix + QLatin1Char('*')},
+                                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+  for (const QFileInfo& d : dirs) {
+    const auto m = re.match(d.fileName());
+    if (!m.hasMatch()) continue;
+    const pid_t pid = pid_t(m.captured(1).toLongLong());
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still in use
+    if (QDir(d.filePath()).removeRecursively()) removed << d.filePath();
+  }
+  return removed;
 }
 
 int ExtractAutoBackup(QWidget* Parent, const QString& Kind, QString& WorkDir, QString& ErrText) {

@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 class QLabel;
 class QListWidget;
@@ -47,6 +50,15 @@ QStringList SweepInterruptedWork();
 // said as such), "マスタ解凍エラー：" + number + LF + "[" + its meaning and the member + "]" +
 // LF LF + "処理を中止します。" when unpacking fails.
 int ExtractAutoBackupFile(QWidget* Window, const QString& FileName, QString& WorkDir, QString& ErrText);
+
+// The same into a private folder of its own, made in the work folder for this one choice, so that
+// what is restored is exactly what that day's archive holds, whatever another program unpacks into
+// the work folder meanwhile. Folder receives it (reset first; the folder goes with it).
+int ExtractAutoBackupPrivate(QWidget* Window, const QString& FileName, std::unique_ptr<QTemporaryDir>& Folder,
+                             QString& ErrText);
+
+// Removes the private extraction folders of WorkDir whose programs were killed. Their paths.
+QStringList RemoveOrphanedRestoreFolders(const QString& WorkDir);
 
 // The same with the user's choice of a day of Kind ("M" or "K") in TFormSelectBackupDate first.
 // 0 when unpacked, 1 when the user closed the window, -1 with ErrText on failure (a choice

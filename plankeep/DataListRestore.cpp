@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include "common/CommonFunc.h"
 #include "common/DirDialog.h"
@@ -108,8 +109,15 @@ TFormRestoreDataList::TFormRestoreDataList(QWidget* parent) : TFormControlDataLi
   connect(RadioButtonAuto, &QRadioButton::clicked, this, [this] {
     if (ReloadDataList() != 0) Dialogs::error(this, ErrMsg);
   });
-  connect(BitBtnExecute1, &QPushButton::clicked, this, [this] { Execute(BitBtnExecute1); });
-  connect(BitBtnExecute2, &QPushButton::clicked, this, [this] { Execute(BitBtnExecute2); });
+  for (QPushButton* b : {BitBtnExecute1, BitBtnExecute2})
+    connect(b, &QPushButton::clicked, this, [this, b] {
+      // Without a day there is no archive to restore from; never what an earlier extraction left.
+      if (RadioButtonAuto->isChecked() && !unpacked_) {
+        Dialogs::error(this, QStringLiteral("回復する自動バックアップ日を選択してください。"));
+        return;
+      }
+      Execute(b);
+    });
 }
 
 int TFormRestoreDataList::InitDataList() {
@@ -128,15 +136,24 @@ int TFormRestoreDataList::InitDataList() {
   return 0;
 }
 
+TFormRestoreDataList::~TFormRestoreDataList() = default;
+
 QString TFormRestoreDataList::SourceFolder() const {
-  return RadioButtonAuto->isChecked() ? workDir_ : HisComboBoxTargetDir->currentText().trimmed();
+  if (RadioButtonAuto->isChecked()) return unpacked_ ? unpacked_->path() : QString();
+  return HisComboBoxTargetDir->currentText().trimmed();
 }
 
 int TFormRestoreDataList::ReloadDataList() {
   const QString source = SourceFolder();
   loaded_ = source;
   int rc = 0;
-  if (List().MakeListBKUP(source) != 0) {
+  if (RadioButtonAuto->isChecked() && source.isEmpty()) {
+    // No day chosen: nothing to list.
+    if (List().ClearList() != 0) {
+      ErrMsg = List().ErrMsg;
+      rc = -1;
+    }
+  } else if (List().MakeListBKUP(source) != 0) {
     ErrMsg = QStringLiteral("指定のフォルダにバックアップファイルがない可能性があります。") + QLatin1Char('\r') +
              QStringLiteral("正しいバックアップ先を指定してください。") + QStringLiteral("\r\r[") + List().ErrMsg +
              QLatin1Char(']');
@@ -165,7 +182,6 @@ void TFormRestoreDataList::BitBtnSelectDirClick() {
 
 void TFormRestoreDataList::BitBtnSelectFileClick() {
   RadioButtonAuto->setChecked(true);
-  const QString before = EditBackUpDate->text();
   QString file, date;
   {
     TFormSelectBackupDate form(this);
@@ -174,7 +190,7 @@ void TFormRestoreDataList::BitBtnSelectFileClick() {
       return;
     }
     if (form.exec() != QDialog::Accepted) {
-      // The list shows the work folder's plans now that the automatic backup is the source.
+      // The list shows the day chosen before (or nothing) now that the automatic backup is the source.
       if (loaded_ != SourceFolder() && ReloadDataList() != 0) Dialogs::error(this, ErrMsg);
       return;
     }
@@ -185,18 +201,18 @@ void TFormRestoreDataList::BitBtnSelectFileClick() {
     }
     date = form.GetBackupDate();
   }
-  EditBackUpDate->setText(date);
-  QString work, err;
-  if (ExtractAutoBackupFile(this, file, work, err) != 0) {
+  // Each choice is unpacked into a folder of its own: the list and the restore read exactly that
+  // day's archive, whatever another program unpacks into the work folder meanwhile. A choice that
+  // fails leaves no day chosen, not the plans of an earlier one.
+  QString err;
+  if (ExtractAutoBackupPrivate(this, file, unpacked_, err) != 0) {
     Dialogs::error(this, err);
-    // The work folder may have been emptied before the failure: the list must not go on
-    // showing the plans of an earlier day.
     EditBackUpDate->clear();
     if (ReloadDataList() != 0) Dialogs::error(this, ErrMsg);
     return;
   }
-  if (date != before || loaded_ != SourceFolder())
-    if (ReloadDataList() != 0) Dialogs::error(this, ErrMsg);
+  EditBackUpDate->setText(date);
+  if (ReloadDataList() != 0) Dialogs::error(this, ErrMsg);
 }
 
 int TFormRestoreDataList::restoreChecking(const QString& Source) {

@@ -3,7 +3,10 @@
 // either asking about every plan whose id is live with another path name, or overwriting.
 #include "plankeep/ControlDataList.h"
 
+#include <memory>
+
 class QRadioButton;
+class QTemporaryDir;
 
 namespace lumera {
 class THisComboBox;
@@ -15,6 +18,7 @@ class TFormRestoreDataList : public TFormControlDataList {
   Q_OBJECT
  public:
   explicit TFormRestoreDataList(QWidget* parent = nullptr);
+  ~TFormRestoreDataList() override;
 
   QRadioButton* RadioButtonFolder = nullptr;
   QRadioButton* RadioButtonAuto = nullptr;
@@ -31,7 +35,8 @@ class TFormRestoreDataList : public TFormControlDataList {
   void BitBtnSelectFileClick();
   // The folder box's text is final (Enter, leaving the box, a history entry chosen).
   void HisComboBoxTargetDirChange();
-  // Where the list comes from: the work folder for the automatic backup, else the folder box.
+  // Where the list comes from: the chosen day's archive unpacked into a folder of this window's own
+  // (empty while no day is chosen) for the automatic backup, else the folder box.
   QString SourceFolder() const;
 
  protected:
@@ -42,6 +47,8 @@ class TFormRestoreDataList : public TFormControlDataList {
  private:
   int restoreChecking(const QString& Source);
   QString backupDir_, workDir_;
+  // The chosen day's plans, unpacked for this window alone; gone with the next choice.
+  std::unique_ptr<QTemporaryDir> unpacked_;
   QString loaded_;  // the folder the list was last read from
 };
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -262,6 +263,55 @@ TEST_F(PlanKeep, RestoreFromTheAutomaticArchiveOfADay) {
   w->BitBtnExecute1->click();  // no conflicts: the four are free
   EXPECT_EQ(dialogs.lastText(), "回復 正常終了") << dialogs.texts().join(" / ").toStdString();
   EXPECT_EQ(planPath(kango, "0000103_1"), "パス0000103");
+}
+
+// The plans an earlier extraction (of another day, another program) left in the work folder are
+// never listed or restored: without a day nothing is, with one exactly that day's archive is.
+TEST_F(PlanKeep, ARestoreFromTheAutomaticBackupTakesOnlyTheChosenDaysArchive) {
+  QString backupDir, workDir;
+  ASSERT_EQ(TLCDir().GetBackupDir(backupDir), 0);
+  ASSERT_EQ(TLCDir().GetWorkDir(workDir), 0);
+  ASSERT_EQ(PackArchive(nullptr, backupDir + "/" + AutoBackupFileName(QDate(2026, 12, 4), "K"),
+                        {kango + "/D_0000101_1_*.*"}),
+            0);
+  // What another extraction left in the shared work folder: the four plans under other names.
+  test::backupAll(workDir);
+  for (const char* cd : {"0000101", "0000102", "0000103", "0000104"})
+    test::setPlanPath(workDir, QString::fromUtf8(cd) + "_1", "作業フォルダの残り");
+  test::setPlanPath(kango, "0000101_1", "現在");
+
+  auto w = open<TFormRestoreDataList>();
+  w->RadioButtonAuto->click();
+  EXPECT_EQ(w->Model()->rowCount(), 0);  // no day chosen: nothing listed
+  // A per-plan question would mean a restore had begun: it is closed, skipping the plan.
+  QTimer skip;
+  QObject::connect(&skip, &QTimer::timeout, [] {
+    if (auto* d = qobject_cast<TDlgConfirmDataCopy*>(QApplication::activeModalWidget())) d->CancelBtn->click();
+  });
+  skip.start(5);
+  for (QPushButton* b : {w->BitBtnExecute2, w->BitBtnExecute1}) {
+    dialogs.clear();
+    b->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{"回復する自動バックアップ日を選択してください。"});
+    EXPECT_EQ(planPath(kango, "0000101_1"), "現在");
+  }
+  skip.stop();
+
+  auto pick = test::onModal<TFormSelectBackupDate>([](TFormSelectBackupDate* f) { f->BitBtnSelect->click(); });
+  w->BitBtnSelectFile->click();
+  EXPECT_EQ(w->EditBackUpDate->text(), "2026/12/04");
+  ASSERT_EQ(w->Model()->rowCount(), 1);  // what the day's archive holds
+  // Another program unpacks something else into the work folder meanwhile.
+  test::setPlanPath(workDir, "0000101_1", "別の展開");
+  dialogs.clear();
+  w->BitBtnExecute2->click();
+  EXPECT_EQ(dialogs.texts(), (QStringList{"1件の処理を開始します。よろしいですか？", "回復 正常終了"}));
+  EXPECT_EQ(planPath(kango, "0000101_1"), "パス0000101");
+  for (const char* cd : {"0000102", "0000103", "0000104"})
+    EXPECT_EQ(planPath(kango, QString::fromUtf8(cd) + "_1"), "パス" + QString::fromUtf8(cd));
+  // The window's own extraction goes with it.
+  w.reset();
+  EXPECT_EQ(QDir(workDir).entryList({".lumera-restore-*"}, QDir::Dirs | QDir::Hidden), QStringList());
 }
 
 TEST_F(PlanKeep, TypingAFolderReloadsOnlyWhenFinished) {

@@ -53,9 +53,10 @@ QDate parseDay(const QString& s) {
 }
 
 // The folder a restore reads: Folder, or (Date given) the work folder with that day's automatic
-// archive of Kind unpacked into it. 0, 1 (failure, said) or 2 (bad usage, said).
+// archive of Kind unpacked into it; with Private given, a folder of this run's own in the work
+// folder instead, which Private keeps. 0, 1 (failure, said) or 2 (bad usage, said).
 int restoreSource(const QString& command, const QString& Folder, const QString& Date, bool ByDate,
-                  const QString& Kind, QString& Source) {
+                  const QString& Kind, QString& Source, std::unique_ptr<QTemporaryDir>* Private = nullptr) {
   if (ByDate == !Folder.isEmpty())
     return lumeractl::usageError(command, QStringLiteral("バックアップ先のフォルダか --date YYYYMMDD のどちらか一つを指定してください"));
   if (!ByDate) {
@@ -68,6 +69,11 @@ int restoreSource(const QString& command, const QString& Folder, const QString& 
   if (!day.isValid())
     return lumeractl::usageError(command, QStringLiteral("--date には日付を YYYYMMDD の形で指定してください"));
   QString errText;
+  if (Private) {
+    if (ExtractAutoBackupPrivate(nullptr, AutoBackupFileName(day, Kind), *Private, errText) != 0) return fail(errText);
+    Source = (*Private)->path();
+    return 0;
+  }
   if (ExtractAutoBackupFile(nullptr, AutoBackupFileName(day, Kind), Source, errText) != 0) return fail(errText);
   return 0;
 }
@@ -107,8 +113,10 @@ int restorePlans(const QStringList& args) {
   QString folderArg;
   if (!o.isSet(QStringLiteral("--date")) && !ids.isEmpty()) folderArg = ids.takeFirst();
   QString source;
+  // The day's plans go to a folder of this run's own: what is restored is what that archive holds.
+  std::unique_ptr<QTemporaryDir> unpacked;
   if (const int rc = restoreSource(QStringLiteral("restore"), folderArg, o.value(QStringLiteral("--date")),
-                                   o.isSet(QStringLiteral("--date")), QStringLiteral("K"), source);
+                                   o.isSet(QStringLiteral("--date")), QStringLiteral("K"), source, &unpacked);
       rc != 0)
     return rc;
   TLMKKList list;
