@@ -9,6 +9,7 @@
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/LMKangoRizirer.h"
+#include "common/comDir.h"
 #include "platform/db/db.h"
 
 namespace lumera {
@@ -85,6 +86,11 @@ int TLMCKKBKUP::setBackupAlias(const QString& Folder) {
 
 int TLMCKKBKUP::BackupPlanTables(const QString& TableIDs, const QString& Folder) {
   ErrMsg.clear();
+  // A backup into the suite's own folders would put copies over live tables or among them.
+  if (TLCDir dir; dir.CheckBackupTarget(Folder) != 0) {
+    ErrMsg = dir.ErrMsg;
+    return -1;
+  }
   if (setBackupAlias(Folder) != 0) return -1;
   db::Location org, bkup;
   try {

@@ -8,6 +8,7 @@
 
 #include "common/DirDialog.h"
 #include "common/UnitHisComboBox.h"
+#include "common/comDir.h"
 #include "platform/ui/dialogs.h"
 
 namespace lumera::plankeep {
@@ -66,6 +67,10 @@ void TFormBackupDataList::BitBtnExecuteClick() {
   folder_ = HisComboBoxTargetDir->currentText().trimmed();
   if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
     Dialogs::error(this, QStringLiteral("存在しないフォルダが指定されています。再選択してください"));
+    return;
+  }
+  if (TLCDir dir; dir.CheckBackupTarget(folder_) != 0) {
+    Dialogs::error(this, dir.ErrMsg);
     return;
   }
   Execute(BitBtnExecute);

@@ -105,6 +105,21 @@ TEST_F(KeepCtl, ABackupGoesPastAPlanItCannotCopyAndNamesIt) {
   EXPECT_EQ(planPath(bkup.path(), "0000102_1"), "パスB");
 }
 
+TEST_F(KeepCtl, APlanBackupIntoTheSuitesOwnFoldersIsRefused) {
+  const QString link = bkup.filePath("計画へのリンク");
+  ASSERT_TRUE(QFile::link(kango, link));
+  for (const QString& folder : {kango, link, inst.dataDir()}) {
+    const Ctl c = ctl({"backup", "plans", folder});
+    EXPECT_EQ(c.rc, 1) << folder.toStdString();
+    EXPECT_TRUE(c.err.contains("バックアップ先に本システムの")) << c.err.toStdString();
+  }
+  EXPECT_EQ(test::planTables(inst.dataDir(), "0000101_1"), 0);
+  // The module itself refuses too, whoever calls it.
+  QString err;
+  EXPECT_EQ(KKBackupPlans({"0000101_1"}, kango, err), -1);
+  EXPECT_TRUE(err.contains("看護計画データフォルダ")) << err.toStdString();
+}
+
 TEST_F(KeepCtl, PlansFromTheAutomaticArchiveOfADay) {
   QString backupDir;
   ASSERT_EQ(TLCDir().GetBackupDir(backupDir), 0);

@@ -124,6 +124,29 @@ TEST_F(PlanKeep, BackupIntoAMissingFolderIsRefusedBeforeAnyQuestion) {
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("存在しないフォルダが指定されています。再選択してください"));
 }
 
+TEST_F(PlanKeep, BackupIntoTheSuitesOwnFoldersIsRefusedBeforeAnyQuestion) {
+  QString workDir;
+  ASSERT_EQ(TLCDir().GetWorkDir(workDir), 0);
+  const QString link = bkup.filePath("データへのリンク");
+  ASSERT_TRUE(QFile::link(inst.dataDir(), link));
+  const QStringList before = QDir(kango).entryList(QDir::Files);
+  struct Case {
+    QString folder, says;
+  } cases[] = {{kango, "看護計画データフォルダ"}, {link, "データフォルダ"}, {workDir, "作業フォルダ"}};
+  auto w = open<TFormBackupDataList>();
+  for (const Case& c : cases) {
+    dialogs.clear();
+    w->HisComboBoxTargetDir->setEditText(c.folder);
+    w->BitBtnExecute->click();
+    ASSERT_EQ(dialogs.shown().size(), 1) << c.folder.toStdString();
+    EXPECT_EQ(dialogs.shown()[0].kind, ui::MsgKind::Error);
+    EXPECT_TRUE(dialogs.lastText().contains("バックアップ先に本システムの" + c.says)) << dialogs.lastText().toStdString();
+  }
+  EXPECT_EQ(QDir(kango).entryList(QDir::Files), before);
+  EXPECT_EQ(test::planTables(workDir, "0000101_1"), 0);
+  EXPECT_EQ(test::planTables(inst.dataDir(), "0000101_1"), 0);
+}
+
 TEST_F(PlanKeep, BackupCopiesTheTickedPlansAndRemembersTheFolder) {
   auto w = open<TFormBackupDataList>();
   w->Model()->SetChecked(1, false);  // the list is ordered by path name: パス0000102
@@ -275,7 +298,9 @@ TEST_F(PlanKeep, ARestoreFromTheAutomaticBackupTakesOnlyTheChosenDaysArchive) {
                         {kango + "/D_0000101_1_*.*"}),
             0);
   // What another extraction left in the shared work folder: the four plans under other names.
-  test::backupAll(workDir);
+  test::backupAll(bkup.path());
+  for (const QString& f : QDir(bkup.path()).entryList({"D_*.db"}, QDir::Files))
+    ASSERT_TRUE(QFile::copy(bkup.filePath(f), workDir + "/" + f)) << f.toStdString();
   for (const char* cd : {"0000101", "0000102", "0000103", "0000104"})
     test::setPlanPath(workDir, QString::fromUtf8(cd) + "_1", "作業フォルダの残り");
   test::setPlanPath(kango, "0000101_1", "現在");

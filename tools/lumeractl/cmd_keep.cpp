@@ -8,6 +8,7 @@
 #include "common/LMKangoRizirerList.h"
 #include "common/LM_MasterBKUP.h"
 #include "common/SelectBackUpDate.h"
+#include "common/comDir.h"
 #include "tools/lumeractl/commands.h"
 #include "tools/lumeractl/options.h"
 
@@ -84,6 +85,7 @@ int backupPlans(const QStringList& args) {
   if (const int rc = o.parse(args); rc >= 0) return rc;
   const QString folder = o.arg(0);
   if (!existingFolder(folder)) return fail(QStringLiteral("存在しないフォルダが指定されています。再選択してください: ") + folder);
+  if (TLCDir dir; dir.CheckBackupTarget(folder) != 0) return fail(dir.ErrMsg);
   TLMKKList list;
   if (list.MakeListKango() != 0) return fail(list.ErrMsg);
   if (tickOnly(list, o.args().mid(1), QStringLiteral("現在のデータ")) != 0) return 1;
