@@ -631,7 +631,7 @@ bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno !
 
 // The intent record of a grouped replacement: ".intent-<pid>-<random>.txt", a line
 // "<temporary file>\t<table file>" for each table, in the order of the renames; of a grouped
-// deletion, a line "\t<table file>" for each table to go.
+// deletion, a line "#<identity>\t<table file>" for each table to go (fileIdentity).
 const QRegularExpression& intentRe() {
   static const QRegularExpression re(QStringLiteral("^\\.intent-(\\d+)-[0-9a-f]{8}\\.(txt|part)$"));
   return re;
