@@ -1,5 +1,6 @@
 // Plan deletions, backups and restores killed half way through lumeractl: the next start (or the
-// next use of the backup folder) leaves every plan whole, old or new, and no debris.
+// next use of the backup folder) leaves every plan whole, old or new, and no debris. And two
+// restores as new plans run at once: each plan gets a serial of its own.
 //
 // The kill falls exactly where it hurts: strace stops the program with SIGKILL when it touches
 // a chosen table file (its deletion, or the rename that puts its new copy in place).
@@ -122,4 +123,33 @@ TEST_F(KilledWork, AKilledBackupsDebrisGoesWithTheNextBackupIntoTheFolder) {
   EXPECT_EQ(planPath(bkup.path(), "0000101_1"), "新");
   EXPECT_EQ(cellText(bkup.path(), "0000101_1"), "新");
   EXPECT_EQ(debris(bkup.path()), QStringList());
+}
+
+TEST(NewPlansThroughLumeractl, TwoRestoresAsNewAtOnceNeverGiveTwoPlansOneSerial) {
+  test::TempInstall inst;
+  ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
+  QTemporaryDir bkup;
+  test::addPatients(inst, {{"0000101", "山田 花子", "中村", "小林"}});
+  test::storePlan("0000101", {{QStringLiteral("説明"), QStringLiteral("パスA")}});
+  ASSERT_EQ(ctl({"backup", "plans", bkup.path()}).rc, 0);
+  test::setPlanPath(inst.kangoDir(), "0000101_1", "変更後");
+  const QString tool = test::suiteBinDir() + "/lumeractl";
+  const QStringList args = {"restore", "plans", "--as-new", bkup.path(), "0000101_1"};
+  const int rounds = 8;
+  for (int r = 0; r < rounds; ++r) {
+    QProcess a, b;
+    a.start(tool, args);
+    b.start(tool, args);
+    ASSERT_TRUE(a.waitForFinished(60000));
+    ASSERT_TRUE(b.waitForFinished(60000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+  }
+  // Each run added a plan of its own: none replaced another's.
+  QStringList headers;
+  for (const QString& t : db::Location(inst.kangoDir()).tablesWithPrefix("D_0000101_"))
+    if (IsHeaderTable(t)) headers << t;
+  EXPECT_EQ(headers.size(), 1 + 2 * rounds);
+  EXPECT_EQ(planPath(inst.kangoDir(), "0000101_1"), "変更後");
+  EXPECT_EQ(planPath(inst.kangoDir(), QString("0000101_%1").arg(1 + 2 * rounds)), "パスA");
 }
