@@ -180,10 +180,12 @@ void RequireStructure(const db::Location& Location, const QString& Table, const 
     for (int i = 0; i < qMin(got.fields.size(), def->fields.size()); ++i) {
       const Field& a = got.fields[i];
       const Field& b = def->fields[i];
+      // NOT NULL is shown: a field that differs only there would read alike on both sides.
+      const auto shown = [](const Field& f) {
+        return f.name + QLatin1Char(' ') + db::DeclaredType(f) + (f.required ? QStringLiteral(" NOT NULL") : QString());
+      };
       if (a.name != b.name || a.kind != b.kind || a.size != b.size || a.required != b.required)
-        problems << QStringLiteral("%1 番目の項目が違います: %2 %3（正しくは %4 %5）")
-                        .arg(i + 1)
-                        .arg(a.name, db::DeclaredType(a), b.name, db::DeclaredType(b));
+        problems << QStringLiteral("%1 番目の項目が違います: %2（正しくは %3）").arg(i + 1).arg(shown(a), shown(b));
     }
     for (const Index& ix : def->indexes) {
       bool found = false;
@@ -192,6 +194,8 @@ void RequireStructure(const db::Location& Location, const QString& Table, const 
       if (!found) problems << QStringLiteral("索引 %1 がないか、違います").arg(ix.name);
     }
   } catch (const db::Error& e) {
+    // A table another program holds is no wrong structure: its own message names the program.
+    if (e.busy()) throw;
     problems << e.message();
   }
   if (!problems.isEmpty())

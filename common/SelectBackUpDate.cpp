@@ -56,6 +56,14 @@ QString AutoBackupFileName(const QDate& Date, const QString& Kind) {
   return QStringLiteral("LM") + Date.toString(QStringLiteral("yyyyMMdd")) + Kind + QStringLiteral(".lzh");
 }
 
+QString BackupLoadFailure(const QString& Error) {
+  // Every "in use" text of the suite (table locks, the engine's busy answer, plans being edited)
+  // ends its sentence so.
+  if (Error.contains(QStringLiteral("使用中です"))) return Error;
+  return QStringLiteral("指定のフォルダにバックアップファイルがない可能性があります。") + QLatin1Char('\r') +
+         QStringLiteral("正しいバックアップ先を指定してください。") + QStringLiteral("\r\r[") + Error + QLatin1Char(']');
+}
+
 QString ArchiverNumberText(int Number, const QString& Detail) {
   QString meaning = lha::archiverErrorText(Number);
   if (meaning.endsWith(QChar(0x3002))) meaning.chop(1);  // 。

@@ -33,6 +33,11 @@ int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& 
 // meaning) + LF + "処理を中止します。", or -1 with ErrText for any other failure.
 int ExtractArchive(QWidget* Window, const QString& ArchivePath, const QString& Folder, QString& ErrText);
 
+// What a restore window says when it cannot read the chosen backup folder: that the folder may
+// hold no backup, with the reason in brackets. A table that another program holds is no sign of
+// a wrong folder: then the reason alone, which names the table and the program to close.
+QString BackupLoadFailure(const QString& Error);
+
 // The archiver number with its meaning, for messages: "10（書庫ファイルが壊れています）".
 QString ArchiverNumberText(int Number, const QString& Detail = QString());
 

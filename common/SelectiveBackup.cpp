@@ -246,10 +246,7 @@ QString TSelectiveBackup::SourceFolder() const {
   return HisComboBoxTargetDir->currentText().trimmed();
 }
 
-QString TSelectiveBackup::LoadFailure(const QString& Error) {
-  return QStringLiteral("指定のフォルダにバックアップファイルがない可能性があります。\r正しいバックアップ先を指定してください。\r\r[") +
-         Error + QStringLiteral("]");
-}
+QString TSelectiveBackup::LoadFailure(const QString& Error) { return BackupLoadFailure(Error); }
 
 // ---- 実行 -------------------------------------------------------------------------------------------
 

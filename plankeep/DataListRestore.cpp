@@ -154,9 +154,7 @@ int TFormRestoreDataList::ReloadDataList() {
       rc = -1;
     }
   } else if (List().MakeListBKUP(source) != 0) {
-    ErrMsg = QStringLiteral("指定のフォルダにバックアップファイルがない可能性があります。") + QLatin1Char('\r') +
-             QStringLiteral("正しいバックアップ先を指定してください。") + QStringLiteral("\r\r[") + List().ErrMsg +
-             QLatin1Char(']');
+    ErrMsg = BackupLoadFailure(List().ErrMsg);
     rc = -1;
   }
   const QString keep = ErrMsg;

@@ -3,6 +3,8 @@
 // ticks, folders, history and automatic backups.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
+#include <QCoreApplication>
 
 #include "careplot/dadaM.h"
 #include "common/SelectBackUpDate.h"
@@ -24,6 +28,7 @@
 #include "daynotes/MainHizukeSBKUP.h"
 #include "daynotes/MainHizukeSRestore.h"
 #include "lumera/ExitMaintenance.h"
+#include "platform/db/lock.h"
 #include "platform/ui/dialogs.h"
 #include "tests/daynotes/daynotes_testing.h"
 #include "tests/support/widget_testing.h"
@@ -366,6 +371,38 @@ TEST_F(DaynotesWindows, TheRestoreWindowReadsATypedFolderOnceTypingIsDoneAndAdds
       << dialogs.lastText().toStdString();
   w->BitBtnEnd->click();
   EXPECT_EQ(bin.waitForMarker(), QStringList{"lumera|1|MC"});
+}
+
+// Another program replacing the table of a backup folder (a backup into it under way).
+LUMERA_CHILD_MODE("hold-backup-table", [](const QStringList& a) {
+  auto lock = db::TableLock::exclusive(a[0], a[1]);
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  QThread::sleep(30);
+  return 0;
+});
+
+TEST_F(DaynotesWindows, ABackupTableInUseIsSaidSoAndNotAsAFolderWithoutBackup) {
+  QTemporaryDir folder;
+  db::Location(folder.path()).create(db::Location(inst.dataDir()).structure("S_日付説明"));
+  auto holder = test::startChild("hold-backup-table", {folder.path(), "S_日付説明"});
+  ASSERT_EQ(test::readChildLine(*holder), "ready");
+  auto w = open<TFormHizukeSRestore>({"daynotes", "RESTORE"});
+  TSelectiveBackup* s = w->Selection();
+  setHistoryDir(s, bin.path());
+  s->HisComboBoxTargetDir->setEditText(folder.path());
+  s->HisComboBoxTargetDirChange();
+  const QString child = QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15);
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  const QString text = dialogs.lastText();
+  EXPECT_TRUE(text.endsWith("\nテーブル S_日付説明 は他のプログラムが使用中です（使用中のプログラム：" + child +
+                            "）。そのプログラムを終了してから、もう一度実行してください。"))
+      << text.toStdString();
+  // Neither a folder without backup nor a broken table: the folder and the table are fine.
+  EXPECT_FALSE(text.contains("バックアップファイルがない可能性")) << text.toStdString();
+  EXPECT_FALSE(text.contains("構造が正しくない")) << text.toStdString();
+  holder->kill();
+  test::waitEnded(*holder);
 }
 
 TEST_F(DaynotesWindows, TheRestoreWindowTakesTheDaysAutomaticBackupThatTheLaunchersEndWrote) {

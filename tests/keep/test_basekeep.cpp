@@ -156,6 +156,25 @@ TEST_F(BaseKeep, NothingOfTheProgramsIsLeftOnTheMedium) {
             (QStringList{"D_項目情報.db", "D_項目詳細.db", "M_基本情報.db", "M_患者情報.db", "S_日付説明.db"}));
 }
 
+TEST_F(BaseKeep, ACopyThatDiffersOnlyInARequiredFieldSaysWhich) {
+  // A copy made by another tool: the patient number no longer required.
+  db::TableDef def = db::Location(inst.dataDir()).structure("M_患者情報");
+  int at = -1;
+  for (int i = 0; i < def.fields.size() && at < 0; ++i)
+    if (def.fields[i].required) at = i;
+  ASSERT_GE(at, 0);
+  def.fields[at].required = false;
+  db::Location(target.path()).create(def);
+  const int patients = rows(inst.dataDir(), "M_患者情報");
+  TLMCMasterBKUP bk;
+  EXPECT_EQ(bk.RestoreKanja(target.path()), -1);
+  const db::Field& f = def.fields[at];
+  const QString type = db::DeclaredType(f);
+  EXPECT_TRUE(bk.ErrMsg.contains(QStringLiteral("%1 番目の項目が違います: %2 %3（正しくは %2 %3 NOT NULL）").arg(at + 1).arg(f.name, type)))
+      << bk.ErrMsg.toStdString();
+  EXPECT_EQ(rows(inst.dataDir(), "M_患者情報"), patients);
+}
+
 TEST_F(BaseKeep, ItemsWithoutTheirDetailsAreNotRestored) {
   TLMCMasterBKUP bk;
   ASSERT_EQ(bk.BackupKomoku(target.path()), 0) << bk.ErrMsg.toStdString();
