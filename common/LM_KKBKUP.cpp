@@ -1,5 +1,9 @@
 #include "common/LM_KKBKUP.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/LMKangoRizirer.h"
+#include "common/Schemas.h"
 #include "common/comDir.h"
 #include "platform/db/db.h"
 
@@ -58,6 +63,99 @@ QStringList RecoverPlanFolder(const QString& Folder) {
   for (const QString& t : loc.removeStaleTempFiles())
     lines << QStringLiteral("中断された書き込みの一時ファイルを削除しました: ") + t;
   return lines;
+}
+
+namespace {
+
+// Tables of Folder named in grouped replacements that are still unfinished: their plans may be
+// part old, part new.
+QSet<QString> unfinishedTables(const QString& Folder) {
+  QSet<QString> names;
+  static const QRegularExpression re(QStringLiteral("^\\.intent-\\d+-[0-9a-f]{8}\\.txt$"));
+  const QDir d(Folder);
+  for (const QString& e : d.entryList({QStringLiteral(".intent-*")}, QDir::Files | QDir::Hidden)) {
+    if (!re.match(e).hasMatch()) continue;
+    QFile f(d.filePath(e));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      const QList<QByteArray> parts = line.split('\t');
+      if (parts.size() == 2) names.insert(db::BaseName(QString::fromUtf8(parts[1])).toLower());
+    }
+  }
+  return names;
+}
+
+// One plan of a backup folder: throws naming the table and what is wrong.
+void checkBackupPlan(const db::Location& Bkup, const QString& TableID, const QSet<QString>& Unfinished) {
+  static const QRegularExpression idRe(QStringLiteral("^[0-9]{1,10}_[1-9][0-9]{0,8}$"));
+  if (!idRe.match(TableID).hasMatch())
+    throw db::Error(QStringLiteral("本システムで作成されたデータの名前ではありません（患者番号_連番の形ではありません）"));
+  const QStringList tables = PlanTableNames(TableID);
+  const db::TableDef* defs[] = {&Schemas::PlanHeader(), &Schemas::PlanDays(), &Schemas::PlanRows(),
+                                &Schemas::PlanCells()};
+  for (int i = 0; i < 4; ++i) {
+    const QString name = db::BaseName(tables[i]);
+    if (Unfinished.contains(name.toLower()))
+      throw db::Error(QStringLiteral("テーブル %1 は中断されたバックアップの途中のもので、同じ計画表のほかのテーブルと"
+                                     "合っていない可能性があります（%2）")
+                          .arg(name, Bkup.dir()));
+    // Each table in the form of its kind and holding this plan's table (not another plan's file
+    // under this plan's name).
+    db::TableDef def = *defs[i];
+    def.name = name;
+    Schemas::RequireStructure(Bkup, tables[i], &def);
+  }
+  // The rows of the four tables must fit together as a save writes them: a header of its own
+  // and no cell outside the plan's rows.
+  db::Connection c(Bkup);
+  auto q = [](const QString& t) { return QLatin1Char('"') + db::BaseName(t) + QLatin1Char('"'); };
+  auto wrong = [&](const QString& table, const QString& what) {
+    return db::Error(QStringLiteral("テーブル %1 の内容が計画表として正しくないため使えません（%2）：\n%3")
+                         .arg(db::BaseName(table), Bkup.dir(), what));
+  };
+  const qlonglong headers = c.query(QStringLiteral("SELECT count(*) FROM %1").arg(q(tables[0]))).value(0, 0).toLongLong();
+  if (headers != 1) throw wrong(tables[0], QStringLiteral("見出しの行が %1 行あります（正しくは 1 行）").arg(headers));
+  const db::Rows r = c.query(QStringLiteral("SELECT count(*), count(DISTINCT \"行\"), count(\"行\") FROM %1").arg(q(tables[2])));
+  if (r.value(0, 0) != r.value(0, 1) || r.value(0, 0) != r.value(0, 2))
+    throw wrong(tables[2], QStringLiteral("行番号が空か、重なっています"));
+  const qlonglong stray =
+      c.query(QStringLiteral("SELECT count(*) FROM %1 WHERE \"行\" IS NULL OR \"行\" NOT IN (SELECT \"行\" FROM %2)")
+                  .arg(q(tables[3]), q(tables[2])))
+          .value(0, 0)
+          .toLongLong();
+  if (stray > 0)
+    throw wrong(tables[3], QStringLiteral("行の表（%1）にない行のセルが %2 個あります").arg(db::BaseName(tables[2])).arg(stray));
+  const qlonglong twice = c.query(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 GROUP BY \"行\", \"日番号\" "
+                                                 "HAVING count(*) > 1)")
+                                      .arg(q(tables[3])))
+                              .value(0, 0)
+                              .toLongLong();
+  if (twice > 0) throw wrong(tables[3], QStringLiteral("同じ行・同じ日のセルが重なっています"));
+}
+
+}  // namespace
+
+int CheckBackupPlans(const QString& Folder, const QStringList& TableIDs, QString& ErrMsg) {
+  const db::Location bkup(Folder);
+  const QSet<QString> unfinished = unfinishedTables(Folder);
+  QStringList blocks;
+  for (const QString& id : TableIDs) {
+    try {
+      checkBackupPlan(bkup, id, unfinished);
+    } catch (const db::Error& e) {
+      blocks << QStringLiteral("パスID ") + id + QStringLiteral(" は回復できません") + QStringLiteral("\n\n(") + e.message() +
+                    QLatin1Char(')');
+    }
+  }
+  if (blocks.isEmpty()) return 0;
+  constexpr int kShown = 10;
+  const int n = int(blocks.size());
+  if (n > kShown) {
+    blocks = blocks.mid(0, kShown);
+    blocks << QStringLiteral("（ほか %1件）").arg(n - kShown);
+  }
+  ErrMsg = blocks.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n回復を中止しました。現在のデータは変更していません。");
+  return -1;
 }
 
 QString PlanWorkStopped(int Done) {
@@ -176,6 +274,9 @@ int TLMCKKBKUP::restore(const QString& TableIDs, const QString& Folder, bool asN
     // A backup killed in the folder may have left plans between their renames: they are
     // finished before any of them is read (a read-only medium keeps them as they are).
     RecoverPlanFolder(bkup.dir());
+    // Every plan is checked before the first live plan is replaced: one that the suite cannot
+    // have written stops the restore with nothing changed.
+    if (CheckBackupPlans(bkup.dir(), splitIDs(TableIDs), ErrMsg) != 0) return -1;
     // All four tables or none of a plan, each batch of plans put in place together: a killed
     // restore leaves every live plan as it was or wholly restored.
     db::ReplaceBatch batch(org, bkup);

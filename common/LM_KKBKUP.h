@@ -27,6 +27,13 @@ QString PlanFailureList(const QList<QPair<QString, QString>>& Failed, int Total)
 // a restore from it do this first. Returns a line for each thing done.
 QStringList RecoverPlanFolder(const QString& Folder);
 
+// Checks the plans of a backup folder (or an unpacked archive) before any of them replaces or
+// joins the live plans: the id has the suite's form (patient number + "_" + serial), each of the
+// four tables is a regular file with its kind's structure holding that plan's table, none is
+// part of an unfinished replacement, and their rows fit together. 0, or -1 with ErrMsg naming
+// each plan and table that fails.
+int CheckBackupPlans(const QString& Folder, const QStringList& TableIDs, QString& ErrMsg);
+
 class TLMCKKBKUP {
  public:
   TLMCKKBKUP();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -370,7 +371,7 @@ TEST_F(PlanBackup, ABackupKeepsToItsFolderWhenAnotherProgramPointsTheAliasElsewh
   EXPECT_EQ(sortedTables(other.path()), planTableNames("0001002_1"));
 }
 
-TEST_F(PlanBackup, RestoreUnderTheSameIdReplacesTheLivePlanAndRefusesAnIncompleteOne) {
+TEST_F(PlanBackup, RestoreUnderTheSameIdReplacesTheLivePlanAndRefusesAnIncompleteOneBeforeAnyChange) {
   ASSERT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1", folder_.path()), 0) << test::str(bk_.ErrMsg);
   const QString original1 = path("0001001_1");
   test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = '変更後'");
@@ -380,9 +381,82 @@ TEST_F(PlanBackup, RestoreUnderTheSameIdReplacesTheLivePlanAndRefusesAnIncomplet
 
   EXPECT_EQ(bk_.RestorePlanTables("0001001_1,0001002_1", folder_.path()), -1);
   EXPECT_TRUE(bk_.ErrMsg.contains(QStringLiteral("D_0001002_1_C"))) << test::str(bk_.ErrMsg);
-  EXPECT_EQ(path("0001001_1"), original1);  // restored before the failure
+  EXPECT_EQ(path("0001001_1"), QStringLiteral("変更後"));  // every plan is checked before any is restored
   EXPECT_EQ(path("0001002_1"), QStringLiteral("変更後2"));  // not touched at all
+  ASSERT_EQ(bk_.RestorePlanTables("0001001_1", folder_.path()), 0) << test::str(bk_.ErrMsg);
+  EXPECT_EQ(path("0001001_1"), original1);
   for (const QString& t : planTableNames("0001002_1")) EXPECT_TRUE(db::Location(kango()).exists(t)) << test::str(t);
+}
+
+// A plan in a backup folder that the suite cannot have written, or whose four tables do not belong
+// together, is refused before any live plan changes, naming the table.
+TEST_F(PlanBackup, ARestoreChecksEveryPlanOfTheFolderBeforeChangingAnything) {
+  const QString live1 = path("0001001_1"), live2 = path("0001002_1");
+  struct Case {
+    const char* what;
+    std::function<void(const db::Location& f)> spoil;
+    const char* table;
+  } cases[] = {
+      {"a row table with only its row number",
+       [](const db::Location& f) {
+         f.remove(MakeTableNameR("0001002_1"));
+         f.create(db::TableDef{"D_0001002_1_R", {db::Field{"行", db::Kind::Float}}, {}});
+       },
+       "D_0001002_1_R"},
+      {"a header table of another plan under this plan's name",
+       [](const db::Location& f) {
+         QFile::remove(f.filePath(MakeTableNameH("0001002_1")));
+         QFile::copy(f.filePath(MakeTableNameH("0001001_1")), f.dir() + "/D_0001002_1_H.db");
+       },
+       "D_0001002_1_H"},
+      {"a cell table linked to a file elsewhere",
+       [this](const db::Location& f) {
+         const QString file = f.filePath(MakeTableNameC("0001002_1"));
+         QFile::remove(file);
+         QFile::link(db::Location(kango()).filePath(MakeTableNameC("0001002_1")), file);
+       },
+       "D_0001002_1_C"},
+      {"a cell of a row the row table does not have (tables of two saves)",
+       [](const db::Location& f) {
+         test::exec(f.dir(), "INSERT INTO \"D_0001002_1_C\" (\"行\", \"日番号\", \"画面名称\") VALUES (99, 1, 'x')");
+       },
+       "D_0001002_1_C"},
+      {"a header with two rows",
+       [](const db::Location& f) {
+         test::exec(f.dir(), "INSERT INTO \"D_0001002_1_H\" (\"説明\") SELECT \"説明\" FROM \"D_0001002_1_H\"");
+       },
+       "D_0001002_1_H"},
+      {"a header that an unfinished backup was replacing",
+       [](const db::Location& f) {
+         QFile rec(f.dir() + QStringLiteral("/.intent-%1-0123abcd.txt").arg(QCoreApplication::applicationPid()));
+         ASSERT_TRUE(rec.open(QIODevice::WriteOnly));
+         rec.write(".tmp-D_0001002_1_H-1-0123abcd.db\tD_0001002_1_H.db\n");
+       },
+       "D_0001002_1_H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir folder;
+    ASSERT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1", folder.path()), 0) << test::str(bk_.ErrMsg);
+    test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = '変更後'");
+    test::exec(kango(), "UPDATE \"D_0001002_1_H\" SET \"説明\" = '変更後2'");
+    c.spoil(db::Location(folder.path()));
+    for (bool asNew : {false, true}) {
+      const QStringList before = sortedTables(kango());
+      EXPECT_EQ(asNew ? bk_.RestorePlanTablesAsNew("0001001_1,0001002_1", folder.path())
+                      : bk_.RestorePlanTables("0001001_1,0001002_1", folder.path()),
+                -1);
+      EXPECT_TRUE(bk_.ErrMsg.startsWith("パスID 0001002_1 は回復できません") &&
+                  bk_.ErrMsg.contains(QString::fromUtf8(c.table)) &&
+                  bk_.ErrMsg.endsWith("回復を中止しました。現在のデータは変更していません。"))
+          << test::str(bk_.ErrMsg);
+      EXPECT_EQ(path("0001001_1"), "変更後");
+      EXPECT_EQ(path("0001002_1"), "変更後2");
+      EXPECT_EQ(sortedTables(kango()), before);
+    }
+    test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = ?", {live1});
+    test::exec(kango(), "UPDATE \"D_0001002_1_H\" SET \"説明\" = ?", {live2});
+  }
 }
 
 TEST_F(PlanBackup, RestoreAsNewTakesTheNextSerialOfThePatient) {

@@ -120,6 +120,24 @@ TEST_F(KeepCtl, APlanBackupIntoTheSuitesOwnFoldersIsRefused) {
   EXPECT_TRUE(err.contains("看護計画データフォルダ")) << err.toStdString();
 }
 
+TEST_F(KeepCtl, APlanIdTheSuiteCannotHaveWrittenIsNotRestored) {
+  ASSERT_EQ(ctl({"backup", "plans", bkup.path()}).rc, 0);
+  // The first plan again under a serial that is no number.
+  const db::Location b(bkup.path());
+  for (const QString& k : {"H", "D", "R", "C"})
+    b.replace("D_0000101_abc_" + k, b, "D_0000101_1_" + k);
+  test::setPlanPath(kango, "0000101_1", "変更後");
+  Ctl c = ctl({"restore", "plans", "--overwrite", bkup.path()});
+  EXPECT_EQ(c.rc, 1);
+  EXPECT_TRUE(c.err.contains("パスID 0000101_abc は回復できません")) << c.err.toStdString();
+  EXPECT_EQ(planPath(kango, "0000101_1"), "変更後");  // nothing restored
+  EXPECT_EQ(planPath(kango, "0000101_abc"), "-");
+  // New serials of that patient are still handed out.
+  c = ctl({"restore", "plans", "--as-new", bkup.path(), "0000101_1"});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_EQ(planPath(kango, "0000101_2"), "パスA");
+}
+
 TEST_F(KeepCtl, PlansFromTheAutomaticArchiveOfADay) {
   QString backupDir;
   ASSERT_EQ(TLCDir().GetBackupDir(backupDir), 0);
