@@ -241,6 +241,9 @@ int TLMKKList::MakeListBKUP(const QString& Folder) {
     ErrMsg = err;
     return -1;
   }
+  // A backup killed in the folder is finished first, so that the list shows each plan as the
+  // restore will take it, not a header its other tables have left behind.
+  if (QFileInfo(Folder).isDir()) RecoverPlanFolder(Folder);
   // The folder itself, not the alias read back: another program may point it elsewhere.
   return makeList(QFileInfo(Folder).isDir() ? Folder : QString());
 }

@@ -104,8 +104,12 @@ TEST_F(KilledWork, AKilledBackupIsFinishedBeforeTheFolderIsReadOrWrittenAgain) {
   // The new copies go in place from the cell table to the header: killed after the cells.
   Ctl c = ctl({"backup", "plans", bkup.path()}, bkup.filePath("D_0000101_1_R.db"));
   ASSERT_TRUE(c.killed) << c.rc << c.err.toStdString();
-  // A restore from the folder takes each plan whole: the backup's renames are finished first.
+  // A restore from the folder takes each plan whole: the backup's renames are finished first,
+  // before the list of the folder's plans is made.
   setVersion(kango, "0000101_1", "後");
+  c = ctl({"restore", "plans", bkup.path(), "0000101_1"});
+  ASSERT_EQ(c.rc, 0) << c.err.toStdString();
+  EXPECT_TRUE(c.out.contains("処理しない: 0000101_1  現在: 後  バックアップ: 新")) << c.out.toStdString();
   c = ctl({"restore", "plans", "--overwrite", bkup.path(), "0000101_1"});
   ASSERT_EQ(c.rc, 0) << c.err.toStdString();
   EXPECT_EQ(planPath(kango, "0000101_1"), cellText(kango, "0000101_1"));
