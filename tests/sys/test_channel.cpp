@@ -1,12 +1,14 @@
 // The inter-program text channel: stream rules, text rules, and two real processes on it.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 
@@ -270,12 +272,28 @@ class Selection : public ::testing::Test {
   ui::ScriptedDialogs dialogs_;
 };
 
+// Calls back at every change of the widget's enabled state.
+class EnabledWatch : public QObject {
+ public:
+  EnabledWatch(QWidget* w, std::function<void()> changed) : w_(w), changed_(std::move(changed)) {
+    w_->installEventFilter(this);
+  }
+  ~EnabledWatch() override { w_->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == w_ && e->type() == QEvent::EnabledChange) changed_();
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+  std::function<void()> changed_;
+};
+
 TEST_F(Selection, ChosenPatientNumberComesBack) {
   standIn("pick-patient");
+  // Seen at the change itself: a quick stand-in can end before any timer would look.
   bool disabledSeen = false;
-  QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] { disabledSeen = disabledSeen || !window_.isEnabled(); });
-  probe.start(20);
+  EnabledWatch watch(&window_, [&] { disabledSeen = disabledSeen || !window_.isEnabled(); });
   ASSERT_TRUE(LaunchProgramAndWait(&window_, "Rosterly.exe", kWordSEL));
   EXPECT_TRUE(disabledSeen);
   EXPECT_TRUE(window_.isEnabled());
