@@ -65,13 +65,18 @@ qlonglong count(db::Connection& c, const QString& table) {
   return c.query(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(db::BaseName(table))).value(0, 0).toLongLong();
 }
 
-// The old state of a plan: another path name and the last row of the other three tables gone.
+// The old state of a plan: another path name, the last day row gone, and the last row gone with
+// all its cells (a restore refuses cells of a row the row table lacks, so the old state must be a
+// plan the suite could have written).
 void makeOld(const db::Location& loc, const QString& id) {
   db::Connection c(loc);
   const QStringList t = PlanTableNames(id);
-  c.exec(QStringLiteral("UPDATE \"%1\" SET \"説明\" = '旧'").arg(db::BaseName(t[0])));
-  for (int i = 1; i < 4; ++i)
-    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid = (SELECT max(rowid) FROM \"%1\")").arg(db::BaseName(t[i])));
+  const QString h = db::BaseName(t[0]), d = db::BaseName(t[1]), r = db::BaseName(t[2]), cells = db::BaseName(t[3]);
+  c.exec(QStringLiteral("UPDATE \"%1\" SET \"説明\" = '旧'").arg(h));
+  c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid = (SELECT max(rowid) FROM \"%1\")").arg(d));
+  c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"行\" = (SELECT \"行\" FROM \"%2\" WHERE rowid = (SELECT max(rowid) FROM \"%2\"))")
+             .arg(cells, r));
+  c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid = (SELECT max(rowid) FROM \"%1\")").arg(r));
 }
 
 struct Shape {
