@@ -14,6 +14,7 @@ PACKAGES=(
   lhasa libarchive-tools jlha-utils
   xdg-utils dpkg-dev
   strace
+  postgresql libpq-dev
 )
 
 missing=()
