@@ -1,0 +1,391 @@
+#include "platform/db/server.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <vector>
+
+namespace lumera::db {
+
+namespace {
+
+// The longest wait for a server that does not answer: a nurse's window must not hang on a
+// network that went away.
+constexpr int kMaxConnectSeconds = 10;
+
+bool isUri(const QString& s) {
+  return s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+         s.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+bool isConnectionString(const QString& s) { return !isUri(s) && s.contains(QLatin1Char('=')); }
+bool isServiceName(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+  return re.match(s).hasMatch();
+}
+
+// libpq's texts end in a line break and may run over several lines.
+QString fromPg(const char* s) {
+  return s ? QString::fromUtf8(s).simplified() : QString();
+}
+
+struct ConnInfo {
+  PQconninfoOption* options = nullptr;
+  ~ConnInfo() {
+    if (options) PQconninfoFree(options);
+  }
+  QString value(const char* keyword) const {
+    for (PQconninfoOption* o = options; o && o->keyword; ++o)
+      if (qstrcmp(o->keyword, keyword) == 0) return QString::fromUtf8(o->val);
+    return {};
+  }
+};
+
+// Reasons the server gave that mean its database is not there (a login went through to it).
+bool missingDatabase(const QString& reason) {
+  return reason.contains(QLatin1String("database \"")) && reason.contains(QLatin1String("does not exist"));
+}
+
+}  // namespace
+
+QString ServerDisplayName(const QString& server) {
+  QString s = server.trimmed();
+  if (isUri(s)) {
+    // postgresql://user:secret@host/db → postgresql://user@host/db
+    static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z]+://[^:@/?#]*):[^@/?#]*@"));
+    s.replace(userInfo, QStringLiteral("\\1@"));
+    static const QRegularExpression param(QStringLiteral("([?&])password=[^&#]*&?"), QRegularExpression::CaseInsensitiveOption);
+    s.replace(param, QStringLiteral("\\1"));
+    if (s.endsWith(QLatin1Char('?')) || s.endsWith(QLatin1Char('&'))) s.chop(1);
+    return s;
+  }
+  if (isConnectionString(s)) {
+    static const QRegularExpression kw(QStringLiteral("\\bpassword\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'|\\S*)\\s*"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return s.replace(kw, QString()).trimmed();
+  }
+  if (isServiceName(s)) return QStringLiteral("サービス ") + s;
+  // Neither form: whatever stands between a ":" and an "@" may be a mistyped password.
+  static const QRegularExpression secret(QStringLiteral(":[^:@/?#]*@"));
+  return s.replace(secret, QStringLiteral("@"));
+}
+
+bool IsValidWardName(const QString& ward) {
+  if (ward.isEmpty() || ward.toUtf8().size() > 63 || ward.at(0).isDigit() ||
+      ward.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive))
+    return false;
+  for (const QChar c : ward)
+    if (!c.isLetterOrNumber() && c != QLatin1Char('_')) return false;
+  return true;
+}
+
+struct ServerConnection::Result {
+  std::unique_ptr<PGresult, decltype(&PQclear)> r{nullptr, &PQclear};
+};
+
+ServerConnection::ServerConnection(const QString& server, const QString& ward)
+    : display_(ServerDisplayName(server)), ward_(ward) {
+  const QString given = server.trimmed();
+  if (!IsValidWardName(ward_))
+    throw Error(QStringLiteral("ワード名「%1」は使えません。英数字と「_」で指定してください（先頭は数字と pg_ 以外）").arg(ward_));
+  if (given.isEmpty())
+    throw Error(QStringLiteral("サーバーが指定されていません。postgresql://… の URI かサービス名で指定してください"));
+  QByteArray target;
+  if (isUri(given) || isConnectionString(given))
+    target = given.toUtf8();
+  else if (isServiceName(given))
+    target = "service=" + given.toUtf8();
+  else
+    throw Error(QStringLiteral("サーバーの指定が正しくありません: %1（postgresql://… の URI かサービス名で指定してください）").arg(display_));
+
+  // libpq's own reason is left out here: it may quote a part of the text, password included.
+  ConnInfo info;
+  char* parseError = nullptr;
+  info.options = PQconninfoParse(target.constData(), &parseError);
+  if (parseError) PQfreemem(parseError);
+  if (!info.options && !isUri(given) && !isConnectionString(given))
+    throw Error(QStringLiteral("サービス %1 が pg_service.conf にありません").arg(given));
+  if (!info.options)
+    throw Error(QStringLiteral("サーバーの指定が正しくありません: %1（postgresql://… の URI かサービス名で指定してください）").arg(display_));
+
+  // A URI may ask for a shorter wait, never for a longer one or none.
+  int timeout = info.value("connect_timeout").toInt();
+  if (timeout <= 0 || timeout > kMaxConnectSeconds) timeout = kMaxConnectSeconds;
+  const QByteArray timeoutText = QByteArray::number(timeout);
+  // Keywords after dbname override the expanded URI.
+  const char* keys[] = {"dbname", "connect_timeout", "client_encoding", "fallback_application_name", nullptr};
+  const char* values[] = {target.constData(), timeoutText.constData(), "UTF8", "lumera", nullptr};
+
+  QElapsedTimer clock;
+  clock.start();
+  conn_ = PQconnectdbParams(keys, values, 1);
+  if (!conn_) throw Error(QStringLiteral("サーバー %1 に接続できません（メモリが足りません）").arg(display_));
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    const QString reason = fromPg(PQerrorMessage(conn_));
+    const bool neededPassword = PQconnectionNeedsPassword(conn_);
+    PQfinish(conn_);
+    conn_ = nullptr;
+    const QString user = info.value("user");
+    const QString who = user.isEmpty() ? QString() : QStringLiteral("（ユーザー %1）").arg(user);
+    if (neededPassword)
+      throw Error(QStringLiteral("サーバー %1 にログインできません%2: パスワードが必要です。.pgpass か pg_service.conf に置いてください")
+                      .arg(display_, who));
+    // Whether the server answered at all tells a refused login from a server that is down, in
+    // any language the server speaks.
+    PGPing ping = PQPING_NO_RESPONSE;
+    if (clock.elapsed() < (timeout - 1) * 1000) ping = PQpingParams(keys, values, 1);
+    switch (ping) {
+      case PQPING_NO_ATTEMPT:
+        if (!isUri(given) && !isConnectionString(given) && reason.contains(QLatin1String("service")))
+          throw Error(QStringLiteral("サービス %1 が pg_service.conf にありません").arg(given));
+        throw Error(QStringLiteral("サーバーの指定が正しくありません: %1: %2").arg(display_, reason));
+      case PQPING_NO_RESPONSE:
+        throw Error(QStringLiteral("サーバー %1 に接続できません。サーバーが止まっているか、ネットワークで届きません: %2")
+                        .arg(display_, reason));
+      default:
+        if (missingDatabase(reason))
+          throw Error(QStringLiteral("サーバー %1 にデータベース %2 がありません: %3")
+                          .arg(display_, info.value("dbname"), reason));
+        throw Error(QStringLiteral("サーバー %1 がログインを拒みました%2: %3").arg(display_, who, reason));
+    }
+  }
+  // Dates travel as ISO text whatever the server's own setting; notices would only go to stderr.
+  exec(QStringLiteral("SET DateStyle = ISO, YMD"));
+  exec(QStringLiteral("SET client_min_messages = warning"));
+}
+
+ServerConnection::~ServerConnection() {
+  if (conn_) PQfinish(conn_);
+}
+
+QString ServerConnection::quote(const QString& identifier) const {
+  const QByteArray raw = identifier.toUtf8();
+  char* q = PQescapeIdentifier(conn_, raw.constData(), size_t(raw.size()));
+  if (!q) throw Error(QStringLiteral("名前「%1」をサーバー %2 に渡せません").arg(identifier, display_));
+  const QString out = QString::fromUtf8(q);
+  PQfreemem(q);
+  return out;
+}
+
+QString ServerConnection::table(const QString& name) const { return quote(ward_) + QLatin1Char('.') + quote(name); }
+
+bool ServerConnection::wardExists() {
+  return !query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = $1"), {ward_}).isEmpty();
+}
+
+void ServerConnection::requireWard() {
+  if (!wardExists())
+    throw Error(QStringLiteral("サーバー %1 にワード %2 がありません（lumeractl server init で作成します）").arg(display_, ward_));
+}
+
+QStringList ServerConnection::tables() {
+  const Rows r = query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r'"),
+                       {ward_});
+  QStringList out;
+  for (const QVariantList& row : r.data) out << row.at(0).toString();
+  return out;
+}
+
+ServerConnection::Result ServerConnection::run(const QString& sql, const QVariantList& params, const QString& table) {
+  const int n = int(params.size());
+  std::vector<QByteArray> texts(static_cast<size_t>(n));
+  std::vector<const char*> values(size_t(n), nullptr);
+  std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
+  std::vector<Oid> types(size_t(n), 0);
+  for (int i = 0; i < n; ++i) {
+    const QVariant& v = params.at(i);
+    if (v.isNull() || !v.isValid()) continue;
+    QByteArray& t = texts[size_t(i)];
+    switch (v.typeId()) {
+      case QMetaType::QByteArray:
+        t = v.toByteArray();
+        formats[size_t(i)] = 1;
+        types[size_t(i)] = 17;  // bytea, sent as its bytes
+        break;
+      case QMetaType::Bool:
+        t = v.toBool() ? "true" : "false";
+        types[size_t(i)] = 16;
+        break;
+      case QMetaType::QDate:
+        if (!v.toDate().isValid()) continue;
+        t = v.toDate().toString(Qt::ISODate).toLatin1();
+        types[size_t(i)] = 1082;
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        t = QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+      default:
+        t = v.toString().toUtf8();
+    }
+    values[size_t(i)] = t.constData();
+    lengths[size_t(i)] = int(t.size());
+  }
+  const QByteArray text = sql.toUtf8();
+  Result res;
+  res.r.reset(PQexecParams(conn_, text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0));
+  const ExecStatusType st = res.r ? PQresultStatus(res.r.get()) : PGRES_FATAL_ERROR;
+  if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return res;
+
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    inTransaction_ = false;
+    throw Error(QStringLiteral("サーバー %1 との接続が切れました（%2）").arg(display_, fromPg(PQerrorMessage(conn_))));
+  }
+  const PGresult* r = res.r.get();
+  const QString state = r ? fromPg(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+  const QString primary = r ? fromPg(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : fromPg(PQerrorMessage(conn_));
+  QString tableName = table;
+  if (tableName.isEmpty() && r) tableName = fromPg(PQresultErrorField(r, PG_DIAG_TABLE_NAME));
+  const QString where = tableName.isEmpty() ? QStringLiteral("サーバー %1 のワード %2").arg(display_, ward_)
+                                            : QStringLiteral("サーバー %1 のワード %2 のテーブル %3").arg(display_, ward_, tableName);
+  if (state == QLatin1String("23514")) {
+    static const QRegularExpression bytes(QStringLiteral("^bytes:(.*):(\\d+)$"));
+    const auto m = bytes.match(fromPg(PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME)));
+    if (m.hasMatch())
+      throw Error(QStringLiteral("%1: フィールド「%2」は %3 バイトまでです").arg(where, m.captured(1), m.captured(2)));
+  }
+  if (state == QLatin1String("23502"))
+    throw Error(QStringLiteral("%1: フィールド「%2」は入力が必要です").arg(where, fromPg(PQresultErrorField(r, PG_DIAG_COLUMN_NAME))));
+  if (state == QLatin1String("23505")) throw Error(QStringLiteral("%1: 同じキーの行がすでにあります").arg(where));
+  if (state == QLatin1String("42P01")) throw Error(QStringLiteral("%1 がありません").arg(where));
+  if (state == QLatin1String("42P06"))
+    throw Error(QStringLiteral("サーバー %1 にはワード %2 がすでにあります").arg(display_, ward_));
+  if (state == QLatin1String("3F000"))
+    throw Error(QStringLiteral("サーバー %1 にワード %2 がありません（lumeractl server init で作成します）").arg(display_, ward_));
+  if (state == QLatin1String("42501")) throw Error(QStringLiteral("%1: この操作の権限がありません（%2）").arg(where, primary));
+  if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001"))
+    throw Error(QStringLiteral("%1: 他のプログラムが使用中です（%2）").arg(where, primary), Error::Reason::Busy);
+  throw Error(QStringLiteral("%1: 操作できませんでした（%2）").arg(where, primary));
+}
+
+Rows ServerConnection::query(const QString& sql, const QVariantList& params, const QString& table) {
+  const Result res = run(sql, params, table);
+  const PGresult* r = res.r.get();
+  Rows out;
+  const int cols = PQnfields(r);
+  std::vector<Oid> types(static_cast<size_t>(cols));
+  for (int c = 0; c < cols; ++c) {
+    out.columns << QString::fromUtf8(PQfname(r, c));
+    types[size_t(c)] = PQftype(r, c);
+  }
+  const int rows = PQntuples(r);
+  out.data.reserve(rows);
+  for (int i = 0; i < rows; ++i) {
+    QVariantList row;
+    row.reserve(cols);
+    for (int c = 0; c < cols; ++c) {
+      if (PQgetisnull(r, i, c)) {
+        row << QVariant();
+        continue;
+      }
+      const char* v = PQgetvalue(r, i, c);
+      switch (types[size_t(c)]) {
+        case 16:
+          row << QVariant(v[0] == 't');
+          break;
+        case 17: {
+          size_t len = 0;
+          unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &len);
+          row << QVariant(QByteArray(reinterpret_cast<const char*>(b), qsizetype(len)));
+          PQfreemem(b);
+          break;
+        }
+        case 20:
+        case 21:
+        case 23:
+        case 26:
+          row << QVariant(QByteArray(v).toLongLong());
+          break;
+        case 700:
+        case 701:
+        case 1700:
+          row << QVariant(QByteArray(v).toDouble());
+          break;
+        case 1082:
+          row << QVariant(QDate::fromString(QString::fromLatin1(v), Qt::ISODate));
+          break;
+        default:
+          row << QVariant(QString::fromUtf8(v));
+      }
+    }
+    out.data << row;
+  }
+  return out;
+}
+
+int ServerConnection::exec(const QString& sql, const QVariantList& params, const QString& table) {
+  const Result res = run(sql, params, table);
+  return QByteArray(PQcmdTuples(res.r.get())).toInt();
+}
+
+void ServerConnection::begin() {
+  if (inTransaction_) throw Error(QStringLiteral("サーバー %1: トランザクションはすでに始まっています").arg(display_));
+  exec(QStringLiteral("BEGIN"));
+  inTransaction_ = true;
+}
+
+void ServerConnection::commit() {
+  if (!inTransaction_) throw Error(QStringLiteral("サーバー %1: 確定するトランザクションがありません").arg(display_));
+  inTransaction_ = false;
+  exec(QStringLiteral("COMMIT"));
+}
+
+void ServerConnection::rollback() {
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  exec(QStringLiteral("ROLLBACK"));
+}
+
+ServerTransaction::~ServerTransaction() {
+  if (done_) return;
+  try {
+    c_.rollback();
+  } catch (const Error&) {
+    // The connection went: the server rolled the transaction back itself.
+  }
+}
+
+void ServerTransaction::commit() {
+  done_ = true;
+  c_.commit();
+}
+
+QString ServerColumnType(const Field& f) {
+  switch (f.kind) {
+    case Kind::Text:
+      // The size is a Shift-JIS byte count, which the byte rule keeps; a length in characters
+      // here would only refuse first, without naming the field.
+      return QStringLiteral("varchar");
+    case Kind::Memo:
+      return QStringLiteral("text");
+    case Kind::Short:
+      return QStringLiteral("smallint");
+    case Kind::Integer:
+      return QStringLiteral("integer");
+    case Kind::Float:
+      return QStringLiteral("double precision");
+    case Kind::Date:
+      return QStringLiteral("date");
+    case Kind::Logical:
+      return QStringLiteral("boolean");
+    case Kind::Picture:
+      return QStringLiteral("bytea");
+  }
+  return QStringLiteral("text");
+}
+
+QString ServerByteRule(const ServerConnection& c, const Field& f) {
+  // convert_to(…, 'SJIS') would count like CP932 but refuses what CP932 cannot hold (emoji, the
+  // wave dash of Linux input methods), which the suite keeps at two bytes each. So the rule
+  // counts as the suite does: every character two bytes, less one for each ASCII or half-width
+  // katakana character (the only one-byte characters; text never holds NUL).
+  const QString col = c.quote(f.name);
+  return QStringLiteral("char_length(%1) * 2 - char_length(regexp_replace(%1, '[^\\u0001-\\u007f\\uff61-\\uff9f]', '', 'g')) <= %2")
+      .arg(col)
+      .arg(f.size);
+}
+
+}  // namespace lumera::db

@@ -1,0 +1,97 @@
+#pragma once
+// A ward's server: a connection to PostgreSQL (through libpq) that works in one schema, the ward.
+//
+// The server is given as a libpq connection URI ("postgresql:///lumera?host=/run/postgresql",
+// "postgresql://nurse@db.example/lumera?sslmode=verify-full") or as the name of a service of
+// pg_service.conf. Passwords stay where libpq keeps them (.pgpass, the service file, peer
+// authentication): every text this class shows names the server without one, since messages end
+// up in logs and on screens.
+//
+// Identifiers are quoted by libpq's own escaping and values are always bound parameters, so the
+// Japanese table and field names work as they are and no input is ever pasted into SQL.
+// Every failure is thrown as db::Error in Japanese, naming the server (and the table, where one
+// is concerned).
+#include <QString>
+#include <QVariant>
+
+#include "platform/db/db.h"
+
+struct pg_conn;
+
+namespace lumera::db {
+
+// The ward's schema when none is given.
+inline constexpr const char* kDefaultWard = "lumera";
+
+// The server as it may be shown: the URI or connection string without its password, or
+// "サービス NAME" for a service name.
+QString ServerDisplayName(const QString& server);
+
+// Whether a text names a ward the suite accepts: letters, digits and "_", not beginning with a
+// digit nor with "pg_", at most 63 bytes (the server's limit for a name).
+bool IsValidWardName(const QString& ward);
+
+class ServerConnection {
+ public:
+  // Connects within at most 10 s (a URI may ask for less); throws db::Error saying whether the
+  // server is down or unreachable, the URI is wrong, the login was refused or the database is
+  // missing.
+  explicit ServerConnection(const QString& server, const QString& ward = QString::fromLatin1(kDefaultWard));
+  ~ServerConnection();
+  ServerConnection(const ServerConnection&) = delete;
+  ServerConnection& operator=(const ServerConnection&) = delete;
+
+  QString server() const { return display_; }
+  QString ward() const { return ward_; }
+
+  // An identifier quoted for SQL ("M_患者情報" → "\"M_患者情報\"").
+  QString quote(const QString& identifier) const;
+  // A table of the ward, schema-qualified and quoted.
+  QString table(const QString& name) const;
+
+  // Whether the ward's schema exists; requireWard() throws a message naming it and the server.
+  bool wardExists();
+  void requireWard();
+  // Names of the ward's tables, as the server keeps them.
+  QStringList tables();
+
+  // Statements with parameters $1, $2, … bound to params (QString, integers, double, bool,
+  // QDate, QByteArray or null). table names the table a failure concerns in its message.
+  Rows query(const QString& sql, const QVariantList& params = {}, const QString& table = {});
+  int exec(const QString& sql, const QVariantList& params = {}, const QString& table = {});
+
+  void begin();
+  void commit();
+  void rollback();
+  bool inTransaction() const { return inTransaction_; }
+
+ private:
+  struct Result;
+  Result run(const QString& sql, const QVariantList& params, const QString& table);
+
+  pg_conn* conn_ = nullptr;
+  QString display_;
+  QString ward_;
+  bool inTransaction_ = false;
+};
+
+// Rolls back unless committed.
+class ServerTransaction {
+ public:
+  explicit ServerTransaction(ServerConnection& c) : c_(c) { c_.begin(); }
+  ~ServerTransaction();
+  void commit();
+
+ private:
+  ServerConnection& c_;
+  bool done_ = false;
+};
+
+// The column type a field takes on the server; a text's size is kept by its byte rule (a CHECK
+// named "bytes:FIELD:SIZE", see ServerByteRule).
+QString ServerColumnType(const Field& f);
+// The CHECK expression that keeps a text field within its Shift-JIS byte size, as the suite counts
+// them (text/sjis.h): one byte for ASCII and half-width katakana, two for everything else.
+QString ServerByteRule(const ServerConnection& c, const Field& f);
+
+}  // namespace lumera::db

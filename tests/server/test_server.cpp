@@ -1,0 +1,386 @@
+// A ward on a real PostgreSQL server: the connection, "lumeractl server init" and what it refuses.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocalServer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "common/Schemas.h"
+#include "common/ServerWard.h"
+#include "platform/db/server.h"
+#include "platform/text/sjis.h"
+#include "tests/support/testenv.h"
+
+using namespace lumera;
+
+namespace {
+
+// The run's server (scripts/test.sh), else this build folder's own throwaway cluster.
+QString testServer() {
+  const QString run = qEnvironmentVariable("LUMERA_TEST_PG");
+  return run.isEmpty() ? qEnvironmentVariable("LUMERA_TEST_PG_OWN") : run;
+}
+
+// The test server's socket folder, to build URIs that differ from it in one thing.
+QString socketDir() {
+  const QString s = testServer();
+  const int at = s.indexOf(QLatin1String("host="));
+  return s.mid(at + 5).section(QLatin1Char('&'), 0, 0);
+}
+
+// A ward name of its own for each test, so that tests running side by side never meet; dropped
+// at the end.
+class WardName {
+ public:
+  WardName() : name_(QStringLiteral("t_%1").arg(QRandomGenerator::global()->generate64(), 0, 16)) {}
+  ~WardName() {
+    try {
+      db::ServerConnection c(testServer());
+      c.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(c.quote(name_)));
+    } catch (const db::Error&) {
+    }
+  }
+  const QString& name() const { return name_; }
+
+ private:
+  QString name_;
+};
+
+struct Ctl {
+  bool finished = false;
+  int rc = -1;
+  QString out, err;
+};
+
+Ctl ctl(const QStringList& args) {
+  QProcess p;
+  p.start(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath() + "/lumeractl", args);
+  Ctl c;
+  // Far above the connection's own limit: a run still going then has hung.
+  c.finished = p.waitForFinished(30000);
+  if (!c.finished) {
+    p.kill();
+    p.waitForFinished();
+    return c;
+  }
+  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  c.out = QString::fromUtf8(p.readAllStandardOutput());
+  c.err = QString::fromUtf8(p.readAllStandardError());
+  return c;
+}
+
+QStringList schemas() {
+  db::ServerConnection c(testServer());
+  QStringList out;
+  for (const QVariantList& r : c.query(QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace ORDER BY 1")).data)
+    out << r.at(0).toString();
+  return out;
+}
+
+// Every row of a table as text, sorted: the same for both engines when they hold the same data.
+QStringList rowTexts(const db::Rows& rows) {
+  QStringList out;
+  for (const QVariantList& r : rows.data) {
+    QStringList cells;
+    for (const QVariant& v : r) {
+      if (v.isNull())
+        cells << QStringLiteral("<null>");
+      else if (v.typeId() == QMetaType::QDate)
+        cells << v.toDate().toString(Qt::ISODate);
+      else if (v.typeId() == QMetaType::Double)
+        cells << QString::number(v.toDouble());
+      else
+        cells << v.toString();
+    }
+    out << cells.join(QLatin1Char('|'));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+QString expectedType(const db::Field& f) {
+  switch (f.kind) {
+    case db::Kind::Text: return QStringLiteral("character varying");
+    case db::Kind::Memo: return QStringLiteral("text");
+    case db::Kind::Short: return QStringLiteral("smallint");
+    case db::Kind::Integer: return QStringLiteral("integer");
+    case db::Kind::Float: return QStringLiteral("double precision");
+    case db::Kind::Date: return QStringLiteral("date");
+    case db::Kind::Logical: return QStringLiteral("boolean");
+    case db::Kind::Picture: return QStringLiteral("bytea");
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(ServerName, ShownWithoutPassword) {
+  const struct {
+    const char* given;
+    const char* shown;
+  } cases[] = {
+      {"postgresql://nurse:s3cret@db.example/lumera", "postgresql://nurse@db.example/lumera"},
+      {"postgres://nurse:s3cret@db.example:5433/lumera?sslmode=verify-full", "postgres://nurse@db.example:5433/lumera?sslmode=verify-full"},
+      {"postgresql:///lumera?host=/run/postgresql&password=s3cret", "postgresql:///lumera?host=/run/postgresql"},
+      {"postgresql://db.example/lumera?password=s3cret&sslmode=require", "postgresql://db.example/lumera?sslmode=require"},
+      {"host=db.example password='s3 cret' dbname=lumera", "host=db.example dbname=lumera"},
+      {"host=db.example password=s3cret", "host=db.example"},
+      {"ward-server", "サービス ward-server"},
+      {"postgresql:/nurse:s3cret@db", "postgresql:/nurse@db"},
+  };
+  for (const auto& c : cases) {
+    const QString shown = db::ServerDisplayName(QString::fromUtf8(c.given));
+    EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.given;
+    EXPECT_FALSE(shown.contains(QLatin1String("s3"))) << c.given;
+  }
+}
+
+TEST(ServerConnection, BoundValuesComeBackAsTheyWent) {
+  db::ServerConnection c(testServer());
+  c.exec(QStringLiteral("CREATE TEMP TABLE \"値\" (\"文字\" text, \"短整数\" smallint, \"整数\" integer, \"実数\" double precision, "
+                        "\"論理\" boolean, \"日付\" date, \"画像\" bytea)"));
+  const QByteArray picture("\x00\x01'\\\xff BM", 8);
+  const QVariantList values = {QStringLiteral("'); DROP TABLE \"値\"; -- 看護〜😀ｱ"), 12, qlonglong(2147483647), 0.1 + 0.2,
+                               true, QDate(1899, 12, 30), picture};
+  c.exec(QStringLiteral("INSERT INTO \"値\" VALUES ($1, $2, $3, $4, $5, $6, $7)"), values);
+  c.exec(QStringLiteral("INSERT INTO \"値\" VALUES ($1, $2, $3, $4, $5, $6, $7)"),
+         {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+  const db::Rows r = c.query(QStringLiteral("SELECT * FROM \"値\" ORDER BY \"文字\" NULLS LAST"));
+  ASSERT_EQ(r.size(), 2);
+  EXPECT_EQ(r.value(0, 0).toString(), values.at(0).toString());
+  EXPECT_EQ(r.value(0, 1).toLongLong(), 12);
+  EXPECT_EQ(r.value(0, 2).toLongLong(), 2147483647);
+  EXPECT_EQ(r.value(0, 3).toDouble(), 0.1 + 0.2);
+  EXPECT_EQ(r.value(0, 4).typeId(), QMetaType::Bool);
+  EXPECT_TRUE(r.value(0, 4).toBool());
+  EXPECT_EQ(r.value(0, 5).toDate(), QDate(1899, 12, 30));
+  EXPECT_EQ(r.value(0, 6).toByteArray(), picture);
+  for (int col = 0; col < 7; ++col) EXPECT_TRUE(r.value(1, col).isNull()) << col;
+}
+
+TEST(ServerConnection, TransactionLeftWithoutCommitChangesNothing) {
+  db::ServerConnection c(testServer());
+  c.exec(QStringLiteral("CREATE TEMP TABLE t (n integer)"));
+  {
+    db::ServerTransaction tx(c);
+    c.exec(QStringLiteral("INSERT INTO t VALUES ($1)"), {1});
+  }
+  EXPECT_FALSE(c.inTransaction());
+  {
+    db::ServerTransaction tx(c);
+    c.exec(QStringLiteral("INSERT INTO t VALUES ($1)"), {2});
+    tx.commit();
+  }
+  const db::Rows r = c.query(QStringLiteral("SELECT n FROM t"));
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.value(0, 0).toLongLong(), 2);
+}
+
+TEST(ServerConnection, MissingWardAndTableAreNamed) {
+  db::ServerConnection c(testServer(), QStringLiteral("no_such_ward"));
+  EXPECT_FALSE(c.wardExists());
+  try {
+    c.requireWard();
+    FAIL() << "a missing ward was accepted";
+  } catch (const db::Error& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("ワード no_such_ward がありません"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(db::ServerDisplayName(testServer()))) << e.message().toStdString();
+  }
+  try {
+    c.query(QStringLiteral("SELECT * FROM ") + c.table(QStringLiteral("M_患者情報")), {}, QStringLiteral("M_患者情報"));
+    FAIL() << "a table of a missing ward was read";
+  } catch (const db::Error& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("テーブル M_患者情報"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("がありません"))) << e.message().toStdString();
+  }
+}
+
+TEST(ServerInit, CreatesEveryWardTableWithItsColumnsAndKeys) {
+  WardName ward;
+  const Ctl run = ctl({QStringLiteral("server"), QStringLiteral("init"), testServer(), QStringLiteral("--ward"), ward.name()});
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+
+  db::ServerConnection c(testServer(), ward.name());
+  QStringList expectedTables;
+  for (const db::TableDef& def : WardTables()) expectedTables << def.name;
+  QStringList got = c.tables();
+  got.sort();
+  expectedTables.sort();
+  EXPECT_EQ(got, expectedTables);
+  for (const char* name : {"M_患者情報", "M_基本情報", "D_項目情報", "D_項目詳細", "S_日付説明"})
+    EXPECT_TRUE(expectedTables.contains(QString::fromUtf8(name))) << name;
+
+  for (const db::TableDef& def : WardTables()) {
+    const db::Rows cols = c.query(
+        QStringLiteral("SELECT column_name, data_type, is_nullable FROM information_schema.columns "
+                       "WHERE table_schema = $1 AND table_name = $2 ORDER BY ordinal_position"),
+        {ward.name(), def.name});
+    ASSERT_EQ(cols.size(), def.fields.size()) << def.name.toStdString();
+    for (int i = 0; i < cols.size(); ++i) {
+      const db::Field& f = def.fields.at(i);
+      SCOPED_TRACE((def.name + QLatin1Char('.') + f.name).toStdString());
+      EXPECT_EQ(cols.value(i, 0).toString(), f.name);
+      EXPECT_EQ(cols.value(i, 1).toString(), expectedType(f));
+      if (f.kind == db::Kind::Text) {
+        const db::Rows rule = c.query(QStringLiteral("SELECT 1 FROM pg_catalog.pg_constraint k JOIN pg_catalog.pg_class t ON "
+                                                     "t.oid = k.conrelid JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
+                                                     "WHERE n.nspname = $1 AND t.relname = $2 AND k.contype = 'c' AND k.conname = $3"),
+                                      {ward.name(), def.name, QStringLiteral("bytes:%1:%2").arg(f.name).arg(f.size)});
+        EXPECT_EQ(rule.size(), 1) << "no byte rule";
+      }
+      EXPECT_EQ(cols.value(i, 2).toString(), f.required ? QStringLiteral("NO") : QStringLiteral("YES"));
+    }
+    for (const db::Index& ix : def.indexes) {
+      const db::Rows r = c.query(QStringLiteral("SELECT indexdef FROM pg_catalog.pg_indexes WHERE schemaname = $1 AND "
+                                                "tablename = $2 AND indexname = $3"),
+                                 {ward.name(), def.name, ix.name});
+      ASSERT_EQ(r.size(), 1) << ix.name.toStdString();
+      const QString indexDef = r.value(0, 0).toString();
+      EXPECT_EQ(indexDef.startsWith(QLatin1String("CREATE UNIQUE INDEX")), ix.unique) << indexDef.toStdString();
+      QStringList quoted;
+      for (const QString& f : ix.fields) quoted << c.quote(f);
+      EXPECT_TRUE(indexDef.endsWith(QLatin1Char('(') + quoted.join(QStringLiteral(", ")) + QLatin1Char(')'))) << indexDef.toStdString();
+    }
+    EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM ") + c.table(def.name)).value(0, 0).toLongLong(), 0);
+  }
+}
+
+TEST(ServerInit, DemoMastersEqualThoseOfAFolderInstallation) {
+  test::TempInstall folder(/*demo=*/true);
+  ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+  WardName ward;
+  const Ctl run = ctl({QStringLiteral("server"), QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--ward"),
+                       ward.name(), testServer()});
+  ASSERT_TRUE(run.finished);
+  ASSERT_EQ(run.rc, 0) << run.err.toStdString();
+
+  db::ServerConnection server(testServer(), ward.name());
+  db::Connection local{db::Location(folder.dataDir())};
+  for (const db::TableDef& def : WardTables()) {
+    const QStringList onServer = rowTexts(server.query(QStringLiteral("SELECT * FROM ") + server.table(def.name)));
+    const QStringList inFolder = rowTexts(local.query(QStringLiteral("SELECT * FROM \"%1\"").arg(def.name)));
+    EXPECT_FALSE(onServer.isEmpty()) << def.name.toStdString();
+    EXPECT_EQ(onServer, inFolder) << def.name.toStdString();
+  }
+}
+
+TEST(ServerInit, ByteRuleCountsAsTheSuiteDoes) {
+  WardName ward;
+  QString msg;
+  ASSERT_EQ(CreateWard(testServer(), ward.name(), false, &msg), 0) << msg.toStdString();
+  db::ServerConnection c(testServer(), ward.name());
+  // 説明 of S_日付説明 holds 20 Shift-JIS bytes.
+  const struct {
+    QString text;
+    bool fits;
+  } cases[] = {
+      {QString(10, QChar(0x770B)), true},                            // 看 ×10: 20 bytes
+      {QString(10, QChar(0x770B)) + QLatin1Char('a'), false},       // 21
+      {QString(20, QChar(0xFF71)), true},                            // half-width ｱ: 1 byte each
+      {QString(21, QChar(0xFF71)), false},
+      {QString(20, QLatin1Char('x')), true},
+      {QString(21, QLatin1Char('x')), false},
+      {QString(10, QChar(0x301C)), true},                            // the wave dash CP932 lacks: 2 each
+      {QString(11, QChar(0x301C)), false},
+      {QStringLiteral("😀😀😀😀😀😀😀😀😀😀"), true},                  // emoji: 2 each, as the suite counts
+      {QStringLiteral("😀😀😀😀😀😀😀😀😀😀a"), false},
+      {QStringLiteral("ｶﾝｺﾞ看護計画ABC1234"), true},                 // 4 + 8 + 7 = 19
+      {QStringLiteral("ｶﾝｺﾞ看護計画ABC12345"), true},                // 20
+      {QStringLiteral("ｶﾝｺﾞ看護計画ABC123456"), false},              // 21
+  };
+  int code = 0;
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.text.toStdString());
+    ASSERT_EQ(text::sjisLength(tc.text) <= 20, tc.fits) << "the case disagrees with the suite's own count";
+    const QString key = QString::number(++code);
+    try {
+      c.exec(QStringLiteral("INSERT INTO %1 VALUES ($1, $2, $3)").arg(c.table(QStringLiteral("S_日付説明"))), {key, tc.text, code},
+             QStringLiteral("S_日付説明"));
+      EXPECT_TRUE(tc.fits) << "an over-limit text was stored";
+    } catch (const db::Error& e) {
+      EXPECT_FALSE(tc.fits) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(QStringLiteral("S_日付説明"))) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(QStringLiteral("「説明」は 20 バイトまで"))) << e.message().toStdString();
+    }
+    const db::Rows r = c.query(QStringLiteral("SELECT \"説明\" FROM %1 WHERE \"説明コード\" = $1").arg(c.table(QStringLiteral("S_日付説明"))),
+                               {key});
+    EXPECT_EQ(r.size(), tc.fits ? 1 : 0);
+    if (tc.fits && r.size() == 1) EXPECT_EQ(r.value(0, 0).toString(), tc.text);
+  }
+  // An update is held to the same rule.
+  EXPECT_THROW(c.exec(QStringLiteral("UPDATE %1 SET \"説明\" = $1").arg(c.table(QStringLiteral("S_日付説明"))),
+                      {QString(11, QChar(0x770B))}),
+               db::Error);
+}
+
+TEST(ServerInit, BadInputGivesItsMessageAndChangesNothing) {
+  WardName existing;
+  ASSERT_EQ(ctl({QStringLiteral("server"), QStringLiteral("init"), testServer(), QStringLiteral("--demo"), QStringLiteral("--ward"),
+                 existing.name()})
+                .rc,
+            0);
+  const auto patients = [&] {
+    db::ServerConnection c(testServer(), existing.name());
+    return c.query(QStringLiteral("SELECT count(*) FROM ") + c.table(QStringLiteral("M_患者情報"))).value(0, 0).toLongLong();
+  };
+  const qlonglong patientsBefore = patients();
+  ASSERT_GT(patientsBefore, 0);
+  const QStringList schemasBefore = schemas();
+
+  QTemporaryDir noServer;  // a socket folder where no server listens
+  const QString sock = socketDir();
+  const struct {
+    const char* what;
+    QStringList args;
+    QString message;
+  } cases[] = {
+      {"server down", {QStringLiteral("postgresql:///postgres?host=%1&user=postgres").arg(noServer.path())},
+       QStringLiteral("に接続できません。サーバーが止まっているか")},
+      {"wrong URI", {QStringLiteral("postgresql://[::1/postgres")}, QStringLiteral("サーバーの指定が正しくありません")},
+      {"not a URI", {QStringLiteral("ward server")}, QStringLiteral("サーバーの指定が正しくありません")},
+      {"unknown service", {QStringLiteral("no_such_service")}, QStringLiteral("サービス no_such_service が pg_service.conf にありません")},
+      {"missing role", {QStringLiteral("postgresql://no_such_role:s3cret@/postgres?host=%1").arg(sock)},
+       QStringLiteral("がログインを拒みました（ユーザー no_such_role）")},
+      {"missing database", {QStringLiteral("postgresql:///no_such_db?host=%1&user=postgres&password=s3cret").arg(sock)},
+       QStringLiteral("データベース no_such_db がありません")},
+      {"existing ward", {testServer(), QStringLiteral("--demo"), QStringLiteral("--ward"), existing.name()},
+       QStringLiteral("ワード %1 がすでにあります").arg(existing.name())},
+      {"bad ward name", {testServer(), QStringLiteral("--ward"), QStringLiteral("a\"; DROP SCHEMA public; --")},
+       QStringLiteral("ワード名「a\"; DROP SCHEMA public; --」は使えません")},
+      {"ward named like the server's own", {testServer(), QStringLiteral("--ward"), QStringLiteral("pg_catalog")},
+       QStringLiteral("ワード名「pg_catalog」は使えません")},
+  };
+  test::EnvVar noServiceFile("PGSERVICEFILE", noServer.filePath(QStringLiteral("pg_service.conf")).toUtf8());
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    const Ctl run = ctl(QStringList{QStringLiteral("server"), QStringLiteral("init")} + tc.args);
+    ASSERT_TRUE(run.finished) << "no answer";
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_TRUE(run.err.contains(tc.message)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("s3cret"))) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QLatin1String("s3cret"))) << run.out.toStdString();
+  }
+  EXPECT_EQ(schemas(), schemasBefore);
+  EXPECT_EQ(patients(), patientsBefore);
+}
+
+TEST(ServerInit, ServerThatDoesNotAnswerIsGivenUpWithinTheLimit) {
+  // A socket that accepts connections and never says a word: libpq waits for the server's
+  // answer, which connect_timeout bounds, even when the URI asks for a longer wait.
+  QTemporaryDir dir;
+  const QString socket = dir.filePath(QStringLiteral(".s.PGSQL.5432"));
+  // The kernel completes the connections into the backlog; nobody ever reads them.
+  QLocalServer silent;
+  ASSERT_TRUE(silent.listen(socket)) << silent.errorString().toStdString();
+  const Ctl run = ctl({QStringLiteral("server"), QStringLiteral("init"),
+                       QStringLiteral("postgresql:///postgres?host=%1&user=postgres&connect_timeout=600").arg(dir.path())});
+  ASSERT_TRUE(run.finished) << "lumeractl hung on a server that does not answer";
+  EXPECT_EQ(run.rc, 1);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("に接続できません"))) << run.err.toStdString();
+}
