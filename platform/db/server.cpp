@@ -152,8 +152,15 @@ ServerConnection::ServerConnection(const QString& server, const QString& ward)
     }
   }
   // Dates travel as ISO text whatever the server's own setting; notices would only go to stderr.
-  exec(QStringLiteral("SET DateStyle = ISO, YMD"));
-  exec(QStringLiteral("SET client_min_messages = warning"));
+  try {
+    exec(QStringLiteral("SET DateStyle = ISO, YMD"));
+    exec(QStringLiteral("SET client_min_messages = warning"));
+  } catch (const Error&) {
+    // A constructor that throws runs no destructor: the connection goes here.
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw;
+  }
 }
 
 ServerConnection::~ServerConnection() {
