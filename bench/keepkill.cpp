@@ -3,7 +3,7 @@
 //   build/bench/keepkill [--plans N] [--rounds R] [--seed S]     (default 200 plans, 20 rounds)
 //
 // The backup folder holds every plan as it is; the live plans then differ from it in all four
-// tables (header path name "旧", one row fewer in the day, row and cell tables). Each round puts
+// tables (header path name "旧", the last day row gone, the last row gone with its cells). Each round puts
 // the live plans back to that old state, starts this program again as the worker, which
 // restores all plans from the backup as the plan data control program does, kills it with
 // SIGKILL at a random moment of the restore, does what the next start of the suite does (the
@@ -15,15 +15,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <csignal>
 #include <cstdio>
 
+#include "bench/killing.h"
 #include "bench/manyplans.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
-#include "common/Install.h"
 #include "common/LM_KKBKUP.h"
 #include "common/SelectBackUpDate.h"
 
@@ -38,35 +36,6 @@ int worker(const QString& folder, const QStringList& ids) {
     return 4;
   }
   return 0;
-}
-
-qlonglong count(db::Connection& c, const QString& table) {
-  return c.query(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(db::BaseName(table))).value(0, 0).toLongLong();
-}
-
-// The old state of a plan: another path name and the last row of the other three tables gone.
-void makeOld(const db::Location& loc, const QString& id) {
-  db::Connection c(loc);
-  const QStringList t = PlanTableNames(id);
-  c.exec(QStringLiteral("UPDATE \"%1\" SET \"説明\" = '旧'").arg(db::BaseName(t[0])));
-  for (int i = 1; i < 4; ++i)
-    c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid = (SELECT max(rowid) FROM \"%1\")").arg(db::BaseName(t[i])));
-}
-
-struct Shape {
-  QString path;
-  qlonglong d, r, c;
-};
-
-Shape shapeOf(const db::Location& loc, const QString& id) {
-  db::Connection c(loc);
-  const QStringList t = PlanTableNames(id);
-  Shape s;
-  s.path = c.query(QStringLiteral("SELECT \"説明\" FROM \"%1\"").arg(db::BaseName(t[0]))).value(0, 0).toString();
-  s.d = count(c, t[1]);
-  s.r = count(c, t[2]);
-  s.c = count(c, t[3]);
-  return s;
 }
 
 }  // namespace
@@ -84,18 +53,17 @@ int main(int argc, char** argv) {
   }
   QRandomGenerator rng(seed);
   QTemporaryDir tmp;
-  qputenv("LUMERA_CONFIG_DIR", tmp.filePath(QStringLiteral("cfg")).toUtf8());
+  bench::MakeInstallation(tmp);
   QString err;
-  if (CreateInstallation(tmp.filePath(QStringLiteral("root")), false, &err) != 0) qFatal("%s", qPrintable(err));
   const db::Location kango = AliasLocation(ConstDef::kAliasKango);
   const QStringList ids = bench::MakeManyPlans(kango, plans);
   const QString newDir = tmp.filePath(QStringLiteral("backup")), oldDir = tmp.filePath(QStringLiteral("old"));
   QDir().mkpath(newDir);
   QDir().mkpath(oldDir);
   if (KKBackupPlans(ids, newDir, err) != 0) qFatal("%s", qPrintable(err));
-  const Shape fresh = shapeOf(kango, ids[0]);
-  for (const QString& id : ids) makeOld(kango, id);
-  const Shape old = shapeOf(kango, ids[0]);
+  const bench::PlanShape fresh = bench::PlanShapeOf(kango, ids[0]);
+  for (const QString& id : ids) bench::MakePlanOld(kango, id);
+  const bench::PlanShape old = bench::PlanShapeOf(kango, ids[0]);
   if (KKBackupPlans(ids, oldDir, err) != 0) qFatal("%s", qPrintable(err));
 
   // How long a whole restore takes: the kills fall anywhere within it.
@@ -103,8 +71,9 @@ int main(int argc, char** argv) {
   clock.start();
   {
     QProcess p;
-    p.start(app.applicationFilePath(), QStringList{QStringLiteral("--worker"), newDir} + ids);
+    bench::StartWorker(p, app.applicationFilePath(), QStringList{newDir} + ids);
     p.waitForFinished(-1);
+    if (p.exitCode() != 0) qFatal("the restore itself fails");
   }
   const int full = int(clock.elapsed());
   std::printf("seed %u: %d plans, a whole restore takes %d ms; %d kills\n", seed, plans, full, rounds);
@@ -113,20 +82,15 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     if (KKRestorePlans(ids, oldDir, err) != 0) qFatal("reset: %s", qPrintable(err));
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(app.applicationFilePath(), QStringList{QStringLiteral("--worker"), newDir} + ids);
-    p.waitForStarted();
+    bench::StartWorker(p, app.applicationFilePath(), QStringList{newDir} + ids);
     // Within the first 70 % of a whole restore, so that the kills land in it even when the
     // machine is less busy than during the measurement.
-    QThread::msleep(rng.bounded(std::max(full * 7 / 10, 10)));
-    ::kill(pid_t(p.processId()), SIGKILL);
-    p.waitForFinished();
-    if (p.exitStatus() == QProcess::NormalExit) ++ended;
+    if (bench::KillAtRandom(p, rng, full * 7 / 10)) ++ended;
     SweepInterruptedWork();
     int news = 0;
     for (const QString& id : ids) {
       for (const QString& t : PlanTableNames(id)) damaged += kango.check(t).isEmpty() ? 0 : 1;
-      const Shape s = shapeOf(kango, id);
+      const bench::PlanShape s = bench::PlanShapeOf(kango, id);
       const int n = (s.path == fresh.path) + (s.d == fresh.d) + (s.r == fresh.r) + (s.c == fresh.c);
       const int o = (s.path == old.path) + (s.d == old.d) + (s.r == old.r) + (s.c == old.c);
       if (n == 4) ++news;

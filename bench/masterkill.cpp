@@ -21,14 +21,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <csignal>
 #include <cstdio>
 
+#include "bench/killing.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
-#include "common/Install.h"
 #include "common/LM_MasterBKUP.h"
 #include "common/SelectBackUpDate.h"
 
@@ -121,9 +119,7 @@ int main(int argc, char** argv) {
   }
   QRandomGenerator rng(seed);
   QTemporaryDir tmp;
-  qputenv("LUMERA_CONFIG_DIR", tmp.filePath(QStringLiteral("cfg")).toUtf8());
-  QString err;
-  if (CreateInstallation(tmp.filePath(QStringLiteral("root")), false, &err) != 0) qFatal("%s", qPrintable(err));
+  bench::MakeInstallation(tmp);
   const db::Location data = AliasLocation(ConstDef::kAliasLumera);
   const QString newDir = tmp.filePath(QStringLiteral("new")), oldDir = tmp.filePath(QStringLiteral("old"));
   QDir().mkpath(newDir);
@@ -142,8 +138,7 @@ int main(int argc, char** argv) {
   clock.start();
   {
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(app.applicationFilePath(), {QStringLiteral("--worker"), newDir});
+    bench::StartWorker(p, app.applicationFilePath(), {newDir});
     p.waitForFinished(-1);
     if (p.exitCode() != 0) qFatal("the restore itself fails");
   }
@@ -157,13 +152,8 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     reset();
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(app.applicationFilePath(), {QStringLiteral("--worker"), newDir});
-    p.waitForStarted();
-    QThread::msleep(rng.bounded(std::max(full * 9 / 10, 10)));
-    ::kill(pid_t(p.processId()), SIGKILL);
-    p.waitForFinished();
-    if (p.exitStatus() == QProcess::NormalExit) ++ended;
+    bench::StartWorker(p, app.applicationFilePath(), {newDir});
+    if (bench::KillAtRandom(p, rng, full * 9 / 10)) ++ended;
     SweepInterruptedWork();
     QStringList states;
     for (int t = 0; t < kTables.size(); ++t) states << stateOf(data, t);

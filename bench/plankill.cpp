@@ -24,15 +24,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <csignal>
 #include <cstdio>
 
+#include "bench/killing.h"
 #include "bench/manyplans.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
-#include "common/Install.h"
 #include "common/LMKangoRizirerList.h"
 #include "common/LM_KKBKUP.h"
 #include "common/SelectBackUpDate.h"
@@ -61,41 +59,6 @@ int worker(const QString& mode, const QString& folder, const QStringList& ids) {
   return 0;
 }
 
-qlonglong count(db::Connection& c, const QString& table) {
-  return c.query(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(db::BaseName(table))).value(0, 0).toLongLong();
-}
-
-// The old state of a plan: another path name, the last day row gone, and the last row gone with
-// all its cells (a restore refuses cells of a row the row table lacks, so the old state must be a
-// plan the suite could have written).
-void makeOld(const db::Location& loc, const QString& id) {
-  db::Connection c(loc);
-  const QStringList t = PlanTableNames(id);
-  const QString h = db::BaseName(t[0]), d = db::BaseName(t[1]), r = db::BaseName(t[2]), cells = db::BaseName(t[3]);
-  c.exec(QStringLiteral("UPDATE \"%1\" SET \"説明\" = '旧'").arg(h));
-  c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid = (SELECT max(rowid) FROM \"%1\")").arg(d));
-  c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"行\" = (SELECT \"行\" FROM \"%2\" WHERE rowid = (SELECT max(rowid) FROM \"%2\"))")
-             .arg(cells, r));
-  c.exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid = (SELECT max(rowid) FROM \"%1\")").arg(r));
-}
-
-struct Shape {
-  QString path;
-  qlonglong d = 0, r = 0, c = 0;
-  bool operator==(const Shape& o) const { return path == o.path && d == o.d && r == o.r && c == o.c; }
-};
-
-Shape shapeOf(const db::Location& loc, const QString& id) {
-  db::Connection c(loc);
-  const QStringList t = PlanTableNames(id);
-  Shape s;
-  s.path = c.query(QStringLiteral("SELECT \"説明\" FROM \"%1\"").arg(db::BaseName(t[0]))).value(0, 0).toString();
-  s.d = count(c, t[1]);
-  s.r = count(c, t[2]);
-  s.c = count(c, t[3]);
-  return s;
-}
-
 // A folder's table files replaced by those of another (nothing runs on either meanwhile).
 void copyFolder(const QString& from, const QString& to) {
   for (const QString& f : QDir(to).entryList(QDir::Files | QDir::Hidden)) QFile::remove(to + QLatin1Char('/') + f);
@@ -112,7 +75,7 @@ struct Tally {
 };
 
 // Sorts the plans of a folder: whole new, whole old, gone, mixed or half there.
-void sortPlans(const db::Location& loc, const QStringList& ids, const Shape& fresh, const Shape& old, Tally& t) {
+void sortPlans(const db::Location& loc, const QStringList& ids, const bench::PlanShape& fresh, const bench::PlanShape& old, Tally& t) {
   t.half += int(FindIncompletePlans(loc).size());
   for (const QString& id : ids) {
     if (!loc.exists(MakeTableNameH(id))) {
@@ -127,7 +90,7 @@ void sortPlans(const db::Location& loc, const QStringList& ids, const Shape& fre
       if (loc.exists(table)) t.damaged += loc.check(table).isEmpty() ? 0 : 1;
     }
     if (!whole) continue;
-    const Shape s = shapeOf(loc, id);
+    const bench::PlanShape s = bench::PlanShapeOf(loc, id);
     if (s == fresh) ++t.newPlans;
     else if (s == old) ++t.oldPlans;
     else {
@@ -161,18 +124,17 @@ int main(int argc, char** argv) {
 
   for (const QString& mode : modes) {
     QTemporaryDir tmp;
-    qputenv("LUMERA_CONFIG_DIR", tmp.filePath(QStringLiteral("cfg")).toUtf8());
+    bench::MakeInstallation(tmp);
     QString err;
-    if (CreateInstallation(tmp.filePath(QStringLiteral("root")), false, &err) != 0) qFatal("%s", qPrintable(err));
     const db::Location kango = AliasLocation(ConstDef::kAliasKango);
     const QStringList ids = bench::MakeManyPlans(kango, plans);
     const QString newDir = tmp.filePath(QStringLiteral("new")), oldDir = tmp.filePath(QStringLiteral("old")),
                   target = tmp.filePath(QStringLiteral("target"));
     for (const QString& d : {newDir, oldDir, target}) QDir().mkpath(d);
     if (KKBackupPlans(ids, newDir, err) != 0) qFatal("%s", qPrintable(err));
-    const Shape fresh = shapeOf(kango, ids[0]);
-    for (const QString& id : ids) makeOld(kango, id);
-    const Shape old = shapeOf(kango, ids[0]);
+    const bench::PlanShape fresh = bench::PlanShapeOf(kango, ids[0]);
+    for (const QString& id : ids) bench::MakePlanOld(kango, id);
+    const bench::PlanShape old = bench::PlanShapeOf(kango, ids[0]);
     if (KKBackupPlans(ids, oldDir, err) != 0) qFatal("%s", qPrintable(err));
 
     // The stage of a round, and the folder the worker works with.
@@ -190,11 +152,7 @@ int main(int argc, char** argv) {
         folder = newDir;
       }
     };
-    auto start = [&](QProcess& p) {
-      p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      p.start(app.applicationFilePath(), QStringList{QStringLiteral("--worker"), mode, folder} + ids);
-      p.waitForStarted();
-    };
+    auto start = [&](QProcess& p) { bench::StartWorker(p, app.applicationFilePath(), QStringList{mode, folder} + ids); };
     // How long a whole run takes: the kills fall anywhere within it.
     stage();
     QElapsedTimer clock;
@@ -215,10 +173,7 @@ int main(int argc, char** argv) {
       start(p);
       // Within the first 80 % of a whole run, so that the kills land in it even when the machine
       // is less busy than during the measurement.
-      QThread::msleep(rng.bounded(std::max(full * 8 / 10, 10)));
-      ::kill(pid_t(p.processId()), SIGKILL);
-      p.waitForFinished();
-      if (p.exitStatus() == QProcess::NormalExit) ++t.ended;
+      if (bench::KillAtRandom(p, rng, full * 8 / 10)) ++t.ended;
       // What comes next: the next start's sweep, and the next use of the backup folder.
       SweepInterruptedWork();
       if (mode == QLatin1String("backup")) {
