@@ -21,6 +21,7 @@
 #include "platform/ui/fields.h"
 #include "tests/print/printtools.h"
 #include "tests/support/holding_testing.h"
+#include "tests/support/masterwindow_testing.h"
 #include "tests/support/testenv.h"
 #include "tests/support/widget_testing.h"
 #include "tests/sys/shell_testing.h"
@@ -44,22 +45,8 @@ std::ostream& operator<<(std::ostream& os, const Hospital& h) {
 // Another program that has a table open exclusively (a pack, a replacement) until killed.
 LUMERA_CHILD_MODE("kihon-hold-exclusive", [](const QStringList& a) { return test::holdTableUntilKilled(a, true); });
 
-struct KihonWindow : ::testing::Test {
-  test::TempInstall inst;
-  test::PrivateRuntime rt;
-  test::StandInFolder bin;
-  ui::ScriptedDialogs dialogs;
-  db::Connection m{db::Location(inst.dataDir())};
-  std::unique_ptr<TFormKihonInfoMainte> w;
-
-  void SetUp() override {
-    ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
-    bin.addRecorder("lumera");
-  }
-  void TearDown() override {
-    if (w) w->hide();
-    w.reset();
-  }
+struct KihonWindow : test::MasterWindowFixture<TFormKihonInfoMainte> {
+  KihonWindow() : MasterWindowFixture({"hospwell"}) {}
   void addHospitals(const QList<Hospital>& rows) {
     for (const Hospital& h : rows)
       m.exec("INSERT INTO \"M_基本情報\" (\"病院名\", \"電話番号\", \"内線\") VALUES (?, ?, ?)", {h.name, h.tel, h.naisen});
@@ -75,11 +62,6 @@ struct KihonWindow : ::testing::Test {
     QFile f(inst.dataDir() + "/M_基本情報.db");
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll() + QByteArray::number(QFileInfo(f).lastModified().toMSecsSinceEpoch());
-  }
-  void open() {
-    w = std::make_unique<TFormKihonInfoMainte>(QStringList{"hospwell"});
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
   }
   Hospital shown() const { return {w->DBEditByoinName->text(), w->DBEditTelNO->text(), w->DBEditNaisenNO->text()}; }
   // The user replaces a field's text, as typing does.

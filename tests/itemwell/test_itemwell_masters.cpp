@@ -24,6 +24,7 @@
 #include "itemwell/MainKomokuRestore.h"
 #include "platform/ui/dialogs.h"
 #include "tests/itemwell/itemwell_testing.h"
+#include "tests/support/masterwindow_testing.h"
 #include "tests/support/widget_testing.h"
 #include "tests/sys/shell_testing.h"
 
@@ -74,29 +75,14 @@ Ctl run(const QString& program, const QStringList& args) {
   return c;
 }
 
-struct ItemMasters : ::testing::Test {
-  // Taken before the stand-in programs below take the program folder's place.
+// Taken before the fixture's stand-in programs take the program folder's place: a base built
+// ahead of it.
+struct LumeractlPath {
   const QString lumeractlPath = test::suiteBinDir() + "/lumeractl";
-  test::TempInstall inst;
-  test::PrivateRuntime rt;
-  test::StandInFolder bin;
-  ui::ScriptedDialogs dialogs;
-  db::Connection m{db::Location(inst.dataDir())};
-  std::unique_ptr<TFormKomokuMainte2> w;
+};
 
-  void SetUp() override {
-    ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
-    bin.addRecorder("lumera");
-  }
-  void TearDown() override {
-    if (w) w->hide();
-    w.reset();
-  }
-  void open() {
-    w = std::make_unique<TFormKomokuMainte2>(QStringList{"itemwell"});
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  }
+struct ItemMasters : LumeractlPath, test::MasterWindowFixture<TFormKomokuMainte2> {
+  ItemMasters() : MasterWindowFixture({"itemwell"}) {}
   void addItems(int n, int first = 1) {
     QList<test::KomokuRow> rows;
     for (int i = first; i < first + n; ++i) rows << test::KomokuRow{i, i, QStringLiteral("項目%1").arg(i), {{1, 1, "詳細"}}};

@@ -24,6 +24,7 @@
 #include "itemwell/ShosaiInput.h"
 #include "platform/ui/dialogs.h"
 #include "tests/itemwell/itemwell_testing.h"
+#include "tests/support/masterwindow_testing.h"
 #include "tests/support/widget_testing.h"
 #include "tests/sys/shell_testing.h"
 
@@ -58,27 +59,8 @@ class ModalWatch {
   bool seen_ = false;
 };
 
-struct ItemWindows : ::testing::Test {
-  test::TempInstall inst;
-  test::PrivateRuntime rt;
-  test::StandInFolder bin;
-  ui::ScriptedDialogs dialogs;
-  db::Connection m{db::Location(inst.dataDir())};
-  std::unique_ptr<TFormKomokuMainte2> w;
-
-  void SetUp() override {
-    ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
-    bin.addRecorder("lumera");
-  }
-  void TearDown() override {
-    if (w) w->hide();
-    w.reset();
-  }
-  void open(const QStringList& args = {"itemwell"}) {
-    w = std::make_unique<TFormKomokuMainte2>(args);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  }
+struct ItemWindows : test::MasterWindowFixture<TFormKomokuMainte2> {
+  ItemWindows() : MasterWindowFixture({"itemwell"}) {}
   TLMCKomoku* dm() const { return w->LMCKomoku(); }
   WorkTableModel* items() const { return dm()->WK_Komoku(); }
   WorkTableModel* details() const { return dm()->Q_KShosai(); }
