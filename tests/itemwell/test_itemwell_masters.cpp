@@ -59,29 +59,7 @@ void execIn(const QString& dir, const QString& sql) {
   c.exec(sql);
 }
 
-struct Ctl {
-  int rc = -1;
-  QString out, err;
-};
-
-Ctl run(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  Ctl c;
-  if (!p.waitForFinished(60000)) return c;
-  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  c.out = QString::fromUtf8(p.readAllStandardOutput());
-  c.err = QString::fromUtf8(p.readAllStandardError());
-  return c;
-}
-
-// Taken before the fixture's stand-in programs take the program folder's place: a base built
-// ahead of it.
-struct LumeractlPath {
-  const QString lumeractlPath = test::suiteBinDir() + "/lumeractl";
-};
-
-struct ItemMasters : LumeractlPath, test::MasterWindowFixture<TFormKomokuMainte2> {
+struct ItemMasters : test::MasterWindowFixture<TFormKomokuMainte2> {
   ItemMasters() : MasterWindowFixture({"itemwell"}) {}
   void addItems(int n, int first = 1) {
     QList<test::KomokuRow> rows;
@@ -96,7 +74,6 @@ struct ItemMasters : LumeractlPath, test::MasterWindowFixture<TFormKomokuMainte2
     w->BitBtnKNew->click();
   }
   QString workItems() { return komokuTable(m, "WK_項目情報"); }
-  Ctl lumeractl(const QStringList& args) const { return run(lumeractlPath, args); }
 };
 
 }  // namespace
@@ -146,7 +123,7 @@ TEST_F(ItemMasters, ARestoreIsRefusedNamingTheWindowThatEditsTheMastersAndRunsOn
   open();
   ASSERT_EQ(w->LMCKomoku()->WK_Komoku()->rowCount(), 12);
 
-  Ctl c = lumeractl({"restore", "masters", folder.path(), "--only", "komoku"});
+  test::Ctl c = test::ctl({"restore", "masters", folder.path(), "--only", "komoku"});
   EXPECT_EQ(c.rc, 1) << c.out.toStdString();
   EXPECT_TRUE(c.err.contains(QCoreApplication::applicationName() + " が編集中です")) << c.err.toStdString();
   EXPECT_EQ(komokuTable(m).count(':'), 24);
@@ -164,7 +141,7 @@ TEST_F(ItemMasters, ARestoreIsRefusedNamingTheWindowThatEditsTheMastersAndRunsOn
   EXPECT_TRUE(komokuTable(m).endsWith("13:13:新しい項目")) << komokuTable(m).toStdString();
   w.reset();
 
-  c = lumeractl({"restore", "masters", folder.path(), "--only", "komoku"});
+  c = test::ctl({"restore", "masters", folder.path(), "--only", "komoku"});
   EXPECT_EQ(c.rc, 0) << c.err.toStdString();
   EXPECT_TRUE(komokuTable(m).endsWith("99:13:回復した項目")) << komokuTable(m).toStdString();
 }

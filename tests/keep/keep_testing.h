@@ -43,22 +43,4 @@ inline void backupAll(const QString& folder) {
   ASSERT_EQ(list.BackupSelectedPlans(folder), 0) << list.ErrMsg.toStdString();
 }
 
-// A run of the administrator's tool on the test's installation (from the suite's own folder,
-// also where a test stands in other programs of the suite).
-struct Ctl {
-  int rc = -1;
-  QString out, err;
-};
-
-inline Ctl ctl(const QStringList& args) {
-  QProcess p;
-  p.start(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath() + "/lumeractl", args);
-  Ctl c;
-  if (!p.waitForFinished(60000)) return c;
-  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  c.out = QString::fromUtf8(p.readAllStandardOutput());
-  c.err = QString::fromUtf8(p.readAllStandardError());
-  return c;
-}
-
 }  // namespace lumera::test

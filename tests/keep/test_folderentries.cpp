@@ -19,26 +19,10 @@ using test::planPath;
 
 namespace {
 
-struct Ctl {
-  int rc = -1;
-  QString out, err;
-};
+using test::Ctl;
 
-Ctl ctl(const QStringList& args) {
-  QProcess p;
-  p.start(test::suiteBinDir() + "/lumeractl", args);
-  Ctl c;
-  // A FIFO opened for reading would wait for a writer for ever: the time limit shows it.
-  if (!p.waitForFinished(30000)) {
-    p.kill();
-    p.waitForFinished();
-    return c;
-  }
-  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  c.out = QString::fromUtf8(p.readAllStandardOutput());
-  c.err = QString::fromUtf8(p.readAllStandardError());
-  return c;
-}
+// A FIFO opened for reading would wait for a writer for ever: the time limit shows it.
+Ctl ctl(const QStringList& args) { return test::ctl(args, 30000); }
 
 // Puts an entry of the given kind in place of path; a link leads to target.
 void makeEntry(const QString& kind, const QString& path, const QString& target) {

@@ -15,24 +15,10 @@
 #include "tests/sys/shell_testing.h"
 
 using namespace lumera;
+using test::Ctl;
+using test::ctl;
 
 namespace {
-
-struct Ctl {
-  int rc = -1;
-  QString out, err;
-};
-
-Ctl ctl(const QStringList& args) {
-  QProcess p;
-  p.start(test::suiteBinDir() + "/lumeractl", args);
-  Ctl c;
-  if (!p.waitForFinished(60000)) return c;
-  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  c.out = QString::fromUtf8(p.readAllStandardOutput());
-  c.err = QString::fromUtf8(p.readAllStandardError());
-  return c;
-}
 
 // What sqlite3 on the command line does: a plain UPDATE, checked only by the table file's own
 // rule.

@@ -15,6 +15,7 @@
 #include "platform/db/server.h"
 #include "platform/text/sjis.h"
 #include "tests/support/testenv.h"
+#include "tests/sys/shell_testing.h"
 
 using namespace lumera;
 
@@ -51,28 +52,10 @@ class WardName {
   QString name_;
 };
 
-struct Ctl {
-  bool finished = false;
-  int rc = -1;
-  QString out, err;
-};
+using test::Ctl;
 
-Ctl ctl(const QStringList& args) {
-  QProcess p;
-  p.start(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath() + "/lumeractl", args);
-  Ctl c;
-  // Far above the connection's own limit: a run still going then has hung.
-  c.finished = p.waitForFinished(30000);
-  if (!c.finished) {
-    p.kill();
-    p.waitForFinished();
-    return c;
-  }
-  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  c.out = QString::fromUtf8(p.readAllStandardOutput());
-  c.err = QString::fromUtf8(p.readAllStandardError());
-  return c;
-}
+// Far above the connection's own limit: a run still going then has hung.
+Ctl ctl(const QStringList& args) { return test::ctl(args, 30000); }
 
 QStringList schemas() {
   db::ServerConnection c(testServer());

@@ -87,6 +87,40 @@ inline QString suiteBinDir() {
   return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
 }
 
+// The build's own program folder, whatever stand-ins a test has put in LUMERA_BIN_DIR's place.
+inline QString buildBinDir() {
+  return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
+}
+
+// A run of another program to its end: how it ended and what it wrote. A run still going after
+// the time limit has hung: it is killed, and finished stays false.
+struct Ctl {
+  bool finished = false;
+  int rc = -1;
+  QString out, err;
+};
+
+inline Ctl runProgram(const QString& program, const QStringList& args, int timeoutMs = 60000) {
+  QProcess p;
+  p.start(program, args);
+  Ctl c;
+  c.finished = p.waitForFinished(timeoutMs);
+  if (!c.finished) {
+    p.kill();
+    p.waitForFinished();
+    return c;
+  }
+  c.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  c.out = QString::fromUtf8(p.readAllStandardOutput());
+  c.err = QString::fromUtf8(p.readAllStandardError());
+  return c;
+}
+
+// A run of the administrator's tool of the build on the test's installation.
+inline Ctl ctl(const QStringList& args, int timeoutMs = 60000) {
+  return runProgram(buildBinDir() + QStringLiteral("/lumeractl"), args, timeoutMs);
+}
+
 // Readable failure output for texts.
 inline std::string str(const QString& s) { return s.toStdString(); }
 
