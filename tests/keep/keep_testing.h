@@ -36,6 +36,14 @@ inline int planTables(const QString& folder, const QString& id) {
   return int(db::Location(folder).tablesWithPrefix(QStringLiteral("D_") + id + QLatin1Char('_')).size());
 }
 
+// Patient 0000101 and the plan "パスA" of that patient: its row's item "食事" and the further row
+// fields given. Returns the plan's header table name without extension.
+inline QString storeOnePlan(const TempInstall& inst, QVariantMap row = {}) {
+  addPatients(inst, {{"0000101", "山田 花子", "中村", "小林"}});
+  row.insert(QStringLiteral("項目１"), QStringLiteral("食事"));
+  return storePlan("0000101", {{QStringLiteral("説明"), QStringLiteral("パスA")}}, row);
+}
+
 // Every live plan copied into Folder through the plan list.
 inline void backupAll(const QString& folder) {
   TLMKKList list;

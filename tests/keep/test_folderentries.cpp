@@ -47,9 +47,7 @@ struct FolderEntries : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
     kango = inst.kangoDir();
-    test::addPatients(inst, {{"0000101", "山田 花子", "中村", "小林"}});
-    test::storePlan("0000101", {{QStringLiteral("説明"), QStringLiteral("パスA")}},
-                    {{QStringLiteral("項目１"), QStringLiteral("食事")}});
+    test::storeOnePlan(inst);
   }
 };
 

@@ -48,12 +48,9 @@ struct OverLimit : ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
     kango = inst.kangoDir();
-    test::addPatients(inst, {{"0000101", "山田 花子", "中村", "小林"}});
-    test::storePlan("0000101", {{QStringLiteral("説明"), QStringLiteral("パスA")}},
-                    {{QStringLiteral("項目１"), QStringLiteral("食事")},
-                     {QStringLiteral("画面名称1"), QStringLiteral("常食")},
-                     {QStringLiteral("患者向1"), QStringLiteral("普通のお食事です。")},
-                     {QStringLiteral("職員向1"), QStringLiteral("常食を配膳")}});
+    test::storeOnePlan(inst, {{QStringLiteral("画面名称1"), QStringLiteral("常食")},
+                              {QStringLiteral("患者向1"), QStringLiteral("普通のお食事です。")},
+                              {QStringLiteral("職員向1"), QStringLiteral("常食を配膳")}});
     spoil();
   }
   void spoil() {
