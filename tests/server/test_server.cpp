@@ -3,13 +3,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QLocalServer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
+#include "common/CommonFunc.h"
+#include "common/FuncGetPath.h"
 #include "common/Schemas.h"
 #include "common/ServerWard.h"
 #include "platform/db/server.h"
@@ -366,4 +371,285 @@ TEST(ServerInit, ServerThatDoesNotAnswerIsGivenUpWithinTheLimit) {
   ASSERT_TRUE(run.finished) << "lumeractl hung on a server that does not answer";
   EXPECT_EQ(run.rc, 1);
   EXPECT_TRUE(run.err.contains(QStringLiteral("に接続できません"))) << run.err.toStdString();
+}
+
+namespace {
+
+// Every row of a table with the type each value came back as, sorted: equal only when both hold
+// the same values of the same kinds.
+QStringList typedRows(const db::Rows& rows) {
+  QStringList out;
+  for (const QVariantList& r : rows.data) {
+    QStringList cells;
+    for (const QVariant& v : r) {
+      if (v.isNull())
+        cells << QStringLiteral("null");
+      else if (v.typeId() == QMetaType::QDate)
+        cells << QStringLiteral("date:") + v.toDate().toString(Qt::ISODate);
+      else if (v.typeId() == QMetaType::Double)
+        cells << QStringLiteral("double:") + QString::number(v.toDouble(), 'g', 17);
+      else if (v.typeId() == QMetaType::QByteArray)
+        cells << QStringLiteral("bytes:") + QString::fromLatin1(v.toByteArray().toHex());
+      else
+        cells << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
+    }
+    out << cells.join(QChar(0x1f));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+QStringList folderTable(const QString& dir, const QString& table) {
+  db::Connection c{db::Location(dir)};
+  return typedRows(c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(table)));
+}
+
+QStringList planTables(const QStringList& tables) {
+  QStringList out;
+  for (const QString& t : tables)
+    if (!PlanIDOfTable(t).isEmpty()) out << t;
+  out.sort();
+  return out;
+}
+
+// Everything a ward holds, table by table, to see that a refused command changed nothing.
+QMap<QString, QStringList> wardContents(const QString& ward) {
+  db::ServerConnection c(testServer(), ward);
+  QMap<QString, QStringList> out;
+  for (const QString& t : c.tables()) out[t] = rowTexts(c.query(QStringLiteral("SELECT * FROM ") + c.table(t), {}, t));
+  return out;
+}
+
+qlonglong serverCount(const QString& ward, const QString& table) {
+  db::ServerConnection c(testServer(), ward);
+  return c.query(QStringLiteral("SELECT count(*) FROM ") + c.table(table), {}, table).value(0, 0).toLongLong();
+}
+
+Ctl serverCmd(const QString& sub, const QStringList& args) { return ctl(QStringList{QStringLiteral("server"), sub} + args); }
+
+void initWard(const QString& ward, bool demo = false) {
+  QString msg;
+  ASSERT_EQ(CreateWard(testServer(), ward, demo, &msg), 0) << msg.toStdString();
+}
+
+}  // namespace
+
+TEST(ServerMove, ImportThenExportGivesBackEveryTableRowByRow) {
+  test::TempInstall folder(/*demo=*/true);
+  ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+  const QStringList plans = planTables(db::Location(folder.kangoDir()).tables());
+  ASSERT_EQ(plans.size(), 8) << "the demo installation has two plans";
+  {
+    // What the demo leaves out: nulls, a memo, a set check box, a fractional row key and texts
+    // at their byte limit, in a master and in a plan.
+    db::Connection m{db::Location(folder.dataDir())};
+    m.exec(QStringLiteral("INSERT INTO \"M_患者情報\" VALUES (?, ?, ?, ?, ?, ?, ?)"),
+           {QStringLiteral("0099999"), QStringLiteral("髙橋　〜ｶﾅ😀"), QVariant(), QString(), QDate(1931, 2, 28), QVariant(),
+            QString(25, QChar(0x770B))});
+    const QString id = PlanIDOfTable(plans.first());
+    db::Connection k{db::Location(folder.kangoDir())};
+    k.exec(QStringLiteral("INSERT INTO \"D_%1_R\" VALUES (?, ?, ?)").arg(id), {2.5, QStringLiteral("転倒予防（夜間）"), true});
+    k.exec(QStringLiteral("INSERT INTO \"D_%1_D\" VALUES (?, ?, ?, ?, ?)").arg(id),
+           {99, QVariant(), QStringLiteral("外泊"), QStringLiteral("一行目\n二行目 'quoted' \"x\""), QVariant()});
+  }
+
+  WardName ward;
+  initWard(ward.name());
+  // No INSTALLATION: the one the aliases point at.
+  const Ctl imported = serverCmd(QStringLiteral("import"), {testServer(), QStringLiteral("--ward"), ward.name()});
+  ASSERT_TRUE(imported.finished);
+  ASSERT_EQ(imported.rc, 0) << imported.err.toStdString();
+
+  {
+    // The plans are tables of their own names on the server, held to the same byte rules.
+    db::ServerConnection c(testServer(), ward.name());
+    EXPECT_EQ(planTables(c.tables()), plans);
+    const QString cells = db::BaseName(plans.first()).chopped(1) + QLatin1Char('C');
+    EXPECT_THROW(c.exec(QStringLiteral("UPDATE %1 SET \"画面名称\" = $1").arg(c.table(cells)), {QString(11, QChar(0x770B))}, cells),
+                 db::Error);
+  }
+
+  QTemporaryDir out;
+  const QString dir = out.filePath(QStringLiteral("書き出し"));
+  const Ctl exported = serverCmd(QStringLiteral("export"), {testServer(), dir, QStringLiteral("--ward"), ward.name()});
+  ASSERT_TRUE(exported.finished);
+  ASSERT_EQ(exported.rc, 0) << exported.err.toStdString();
+
+  const QString data = dir + QStringLiteral("/Data"), kango = dir + QStringLiteral("/KangoData");
+  for (const db::TableDef& def : WardTables()) {
+    SCOPED_TRACE(def.name.toStdString());
+    const QStringList original = folderTable(folder.dataDir(), def.name);
+    EXPECT_FALSE(original.isEmpty());
+    EXPECT_EQ(folderTable(data, def.name), original);
+  }
+  EXPECT_EQ(planTables(db::Location(kango).tables()), plans);
+  for (const QString& t : plans) {
+    SCOPED_TRACE(t.toStdString());
+    EXPECT_EQ(folderTable(kango, t), folderTable(folder.kangoDir(), t));
+  }
+
+  // The suite reads the exported folders as an installation of its own.
+  QString err;
+  ASSERT_EQ(SetAliasPath(QStringLiteral("LUMERA"), data, err), 0) << err.toStdString();
+  ASSERT_EQ(SetAliasPath(QStringLiteral("LUMERA_KANGO"), kango, err), 0) << err.toStdString();
+  const Ctl check = ctl({QStringLiteral("check")});
+  EXPECT_EQ(check.rc, 0) << check.out.toStdString() << check.err.toStdString();
+  const Ctl listed = ctl({QStringLiteral("plans")});
+  EXPECT_EQ(listed.rc, 0) << listed.err.toStdString();
+  for (const QString& t : plans)
+    if (t.endsWith(QLatin1String("_H"))) EXPECT_TRUE(listed.out.contains(PlanIDOfTable(t))) << listed.out.toStdString();
+}
+
+TEST(ServerMove, WardHoldingDataIsRefusedUnlessMergedRowsAreNew) {
+  test::TempInstall folder(/*demo=*/true);
+  ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+  const QString firstPlan = PlanIDOfTable(planTables(db::Location(folder.kangoDir()).tables()).first());
+
+  // A ward with masters of its own: refused as it is, and refused by row with --merge.
+  WardName demo;
+  initWard(demo.name(), /*demo=*/true);
+  // A ward with the plans already and no masters: refused by plan with --merge.
+  WardName withPlans;
+  initWard(withPlans.name());
+  QString msg;
+  ASSERT_EQ(ImportToWard(testServer(), withPlans.name(), folder.dataDir(), folder.kangoDir(), false, &msg), 0) << msg.toStdString();
+  {
+    db::ServerConnection c(testServer(), withPlans.name());
+    for (const db::TableDef& def : WardTables()) c.exec(QStringLiteral("DELETE FROM ") + c.table(def.name), {}, def.name);
+  }
+
+  const struct {
+    const char* what;
+    QString ward;
+    bool merge;
+    QString message;
+  } cases[] = {
+      {"masters", demo.name(), false, QStringLiteral("すでにマスターか計画があります。合わせるときは --merge")},
+      {"plans only", withPlans.name(), false, QStringLiteral("すでにマスターか計画があります")},
+      {"merged, a patient there", demo.name(), true, QStringLiteral("テーブル M_患者情報 にはすでに 患者番号=")},
+      {"merged, a plan there", withPlans.name(), true, QStringLiteral("すでに計画 %1 があります").arg(firstPlan)},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    const QMap<QString, QStringList> before = wardContents(tc.ward);
+    QStringList args = {testServer(), folder.root(), QStringLiteral("--ward"), tc.ward};
+    if (tc.merge) args << QStringLiteral("--merge");
+    const Ctl run = serverCmd(QStringLiteral("import"), args);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_TRUE(run.err.contains(tc.message)) << run.err.toStdString();
+    EXPECT_EQ(wardContents(tc.ward), before);
+  }
+
+  // Rows the ward does not have go in beside its own.
+  WardName own;
+  initWard(own.name());
+  {
+    db::ServerConnection c(testServer(), own.name());
+    c.exec(QStringLiteral("INSERT INTO %1 (\"患者番号\", \"氏名\") VALUES ($1, $2)").arg(c.table(QStringLiteral("M_患者情報"))),
+           {QStringLiteral("8888888"), QStringLiteral("病棟　花子")});
+  }
+  const qlonglong patients = db::Connection{db::Location(folder.dataDir())}
+                                 .query(QStringLiteral("SELECT count(*) FROM \"M_患者情報\""))
+                                 .value(0, 0)
+                                 .toLongLong();
+  const Ctl merged = serverCmd(QStringLiteral("import"), {testServer(), folder.root(), QStringLiteral("--ward"), own.name(), QStringLiteral("--merge")});
+  ASSERT_EQ(merged.rc, 0) << merged.err.toStdString();
+  EXPECT_EQ(serverCount(own.name(), QStringLiteral("M_患者情報")), patients + 1);
+  EXPECT_EQ(planTables(db::ServerConnection(testServer(), own.name()).tables()).size(), 8);
+}
+
+TEST(ServerMove, DamagedInstallationOrMissingWardIsRefusedAndWardStaysEmpty) {
+  const struct {
+    const char* what;
+    std::function<void(const test::TempInstall&, const QString& planId)> damage;
+    QString message;
+  } cases[] = {
+      {"plan table of another structure",
+       [](const test::TempInstall& f, const QString& id) {
+         const db::Location k(f.kangoDir());
+         k.remove(QStringLiteral("D_%1_R").arg(id));
+         k.create(db::TableDef{QStringLiteral("D_%1_R").arg(id), {db::Field{QStringLiteral("行"), db::Kind::Integer}}, {}});
+       },
+       QStringLiteral("の構造が正しくないため使えません")},
+      {"master that is no table",
+       [](const test::TempInstall& f, const QString&) {
+         QFile file(f.dataDir() + QStringLiteral("/S_日付説明.db"));
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         file.write("not a table at all, but long enough to look like a file of one");
+       },
+       QStringLiteral("S_日付説明")},
+      {"plan without its cells",
+       [](const test::TempInstall& f, const QString& id) { db::Location(f.kangoDir()).remove(QStringLiteral("D_%1_C").arg(id)); },
+       QStringLiteral("のテーブルが足りません")},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    test::TempInstall folder(/*demo=*/true);
+    ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+    const QString id = PlanIDOfTable(planTables(db::Location(folder.kangoDir()).tables()).last());
+    tc.damage(folder, id);
+    WardName ward;
+    initWard(ward.name());
+    const QMap<QString, QStringList> before = wardContents(ward.name());
+    const Ctl run = serverCmd(QStringLiteral("import"), {testServer(), folder.root(), QStringLiteral("--ward"), ward.name()});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_TRUE(run.err.contains(tc.message)) << run.err.toStdString();
+    EXPECT_EQ(wardContents(ward.name()), before);
+    for (const QStringList& rows : before) EXPECT_TRUE(rows.isEmpty());
+  }
+
+  test::TempInstall folder(/*demo=*/true);
+  WardName missing;
+  const Ctl run = serverCmd(QStringLiteral("import"), {testServer(), folder.root(), QStringLiteral("--ward"), missing.name()});
+  EXPECT_EQ(run.rc, 1);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("ワード %1 がありません（lumeractl server init で作成します）").arg(missing.name())))
+      << run.err.toStdString();
+  EXPECT_FALSE(schemas().contains(missing.name()));
+}
+
+TEST(ServerMove, ExportNeedsAnEmptyOrNewFolderAndAWard) {
+  WardName ward;
+  initWard(ward.name(), /*demo=*/true);
+  QTemporaryDir tmp;
+  const QString used = tmp.filePath(QStringLiteral("used"));
+  ASSERT_TRUE(QDir().mkpath(used + QStringLiteral("/Data")));
+  QFile keep(used + QStringLiteral("/メモ.txt"));
+  ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+  keep.write("病棟のメモ");
+  keep.close();
+  const QString file = tmp.filePath(QStringLiteral("file"));
+  QFile(used + QStringLiteral("/メモ.txt")).copy(file);
+  WardName missing;
+
+  const struct {
+    const char* what;
+    QString dir, ward, message;
+  } cases[] = {
+      {"folder with files", used, ward.name(), QStringLiteral("フォルダ %1 は空ではありません").arg(used)},
+      {"a file", file, ward.name(), QStringLiteral("%1 はフォルダではありません").arg(file)},
+      {"missing ward", tmp.filePath(QStringLiteral("new")), missing.name(), QStringLiteral("ワード %1 がありません").arg(missing.name())},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    const Ctl run = serverCmd(QStringLiteral("export"), {testServer(), tc.dir, QStringLiteral("--ward"), tc.ward});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_TRUE(run.err.contains(tc.message)) << run.err.toStdString();
+  }
+  QStringList usedEntries = QDir(used).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  usedEntries.sort();
+  EXPECT_EQ(usedEntries, (QStringList{QStringLiteral("Data"), QStringLiteral("メモ.txt")}));
+  EXPECT_TRUE(QDir(used + QStringLiteral("/Data")).isEmpty());
+  EXPECT_TRUE(QFileInfo(file).isFile());
+  EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("new"))));
+
+  // An empty folder that is there already is taken.
+  const QString empty = tmp.filePath(QStringLiteral("empty"));
+  ASSERT_TRUE(QDir().mkpath(empty));
+  const Ctl run = serverCmd(QStringLiteral("export"), {testServer(), empty, QStringLiteral("--ward"), ward.name()});
+  EXPECT_EQ(run.rc, 0) << run.err.toStdString();
+  EXPECT_EQ(folderTable(empty + QStringLiteral("/Data"), QStringLiteral("S_日付説明")).size(),
+            serverCount(ward.name(), QStringLiteral("S_日付説明")));
 }
