@@ -170,10 +170,15 @@ void insertRows(db::ServerConnection& c, const TableRows& t) {
 
 bool isPlanOnServer(const QString& table) { return !PlanIDOfTable(table).isEmpty(); }
 
-// What makes a master row the same row in two places: its key, and for the patient master (which
-// has none) the patient number. Empty for the hospital's one-row information.
+// What makes a master row the same row in two places: its key without the display order (a care
+// item is its number wherever it is shown), and for the patient master (which has no key) the
+// patient number. Empty for the hospital's one-row information.
 QStringList identity(const db::TableDef& def) {
-  if (const db::Index* key = def.key()) return key->fields;
+  if (const db::Index* key = def.key()) {
+    QStringList fields = key->fields;
+    if (fields.size() > 1) fields.removeAll(QStringLiteral("表示順"));
+    return fields;
+  }
   if (def.fieldIndex(QStringLiteral("患者番号")) >= 0) return {QStringLiteral("患者番号")};
   return {};
 }

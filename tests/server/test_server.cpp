@@ -518,12 +518,27 @@ TEST(ServerMove, WardHoldingDataIsRefusedUnlessMergedRowsAreNew) {
     for (const db::TableDef& def : WardTables()) c.exec(QStringLiteral("DELETE FROM ") + c.table(def.name), {}, def.name);
   }
 
+  // A ward that has one of the installation's care items, shown elsewhere in its list.
+  WardName item;
+  initWard(item.name());
+  const qlonglong itemNo = db::Connection{db::Location(folder.dataDir())}
+                               .query(QStringLiteral("SELECT min(\"項目番号\") FROM \"D_項目情報\""))
+                               .value(0, 0)
+                               .toLongLong();
+  {
+    db::ServerConnection c(testServer(), item.name());
+    c.exec(QStringLiteral("INSERT INTO %1 VALUES ($1, $2, $3)").arg(c.table(QStringLiteral("D_項目情報"))),
+           {itemNo, 99.0, QStringLiteral("病棟の項目")});
+  }
+
   const struct {
     const char* what;
     QString ward;
     bool merge;
     QString message;
   } cases[] = {
+      {"merged, a care item there in another place", item.name(), true,
+       QStringLiteral("テーブル D_項目情報 にはすでに 項目番号=%1 の行があります").arg(itemNo)},
       {"masters", demo.name(), false, QStringLiteral("すでにマスターか計画があります。合わせるときは --merge")},
       {"plans only", withPlans.name(), false, QStringLiteral("すでにマスターか計画があります")},
       {"merged, a patient there", demo.name(), true, QStringLiteral("テーブル M_患者情報 にはすでに 患者番号=")},
