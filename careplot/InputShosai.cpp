@@ -24,6 +24,7 @@
 #include "common/Schemas.h"
 #include "common/comDir.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/inputmethod.h"
 #include "platform/ui/windows.h"
 
 namespace lumera {
@@ -471,6 +472,8 @@ bool TFormInputShosai::FormClose() {
 void TFormInputShosai::reject() {
   if (closing_) return;
   closing_ = true;
+  // What the nurse still composes in a field is what she sees there: it belongs to the store.
+  ui::CommitOpenComposition();
   const bool mayClose = FormClose();
   closing_ = false;
   if (!mayClose) return;

@@ -37,6 +37,7 @@
 #include "platform/text/sjis.h"
 #include "platform/ui/CheckDatePicker.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/inputmethod.h"
 #include "platform/ui/windows.h"
 
 namespace lumera {
@@ -926,6 +927,8 @@ bool Tkeikaku_form::FormClose() {
 void Tkeikaku_form::reject() {
   if (closing_) return;
   closing_ = true;
+  // What the nurse still composes in a field is what she sees there: it belongs to the save.
+  ui::CommitOpenComposition();
   const bool mayClose = FormClose();
   closing_ = false;
   if (mayClose) QDialog::reject();

@@ -217,6 +217,8 @@ void TMasterWindow::closeEvent(QCloseEvent* e) {
     return;
   }
   closing_ = true;
+  // What the user still composes in a field is what they see there: it belongs to the save.
+  ui::CommitOpenComposition();
   bool mayClose = true;
   try {
     mayClose = BeforeCloseData();
@@ -313,6 +315,7 @@ bool TMasterInput::RequireText(QLineEdit* Edit, const QString& Message) {
 void TMasterInput::closeEvent(QCloseEvent* e) {
   // The window closes only through a decision below (done() hides it without a close event).
   e->ignore();
+  ui::CommitOpenComposition();
   modalResult_ = 0;
   FormClose();
 }

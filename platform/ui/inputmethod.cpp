@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QTimer>
@@ -15,6 +17,27 @@ namespace {
 
 class Guard : public QObject {
  public:
+  // A close box, Alt+F4 or a save key moves no focus, so nothing commits the composition the
+  // user still sees in the field: commit it here, once.
+  void commitOpen() {
+    const QPointer<QObject> target = composing_;
+    const QString text = preedit_;
+    if (!target || text.isEmpty()) return;
+    // The platform's input context commits what it holds into the focus object (ibus does, at once).
+    QGuiApplication::inputMethod()->commit();
+    if (composing_ == target && preedit_ == text) {
+      // Nobody did (no input context, or the focus is elsewhere): the field still shows the text.
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QCoreApplication::sendEvent(target, &commit);
+    }
+    // ibus, reset by that commit, sends the same text once more into the same field, even when
+    // the window's question box has taken the focus meanwhile: watched apart from focus changes.
+    closeEcho_ = text;
+    closeEchoIn_ = target;
+    closeEchoAt_.start();
+  }
+
   bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
       case QEvent::InputMethod:
@@ -40,6 +63,13 @@ class Guard : public QObject {
  private:
   bool inputMethodEvent(QObject* watched, QInputMethodEvent* e) {
     const bool pureCommit = e->preeditString().isEmpty() && e->replacementLength() == 0;
+    if (!closeEcho_.isEmpty() && watched == closeEchoIn_) {
+      if (pureCommit && e->commitString().isEmpty()) return false;
+      const bool echo = pureCommit && e->commitString() == closeEcho_ && closeEchoAt_.elapsed() < 2000;
+      closeEcho_.clear();
+      closeEchoIn_ = nullptr;
+      if (echo) return true;
+    }
     if (!handedOver_.isEmpty() && watched == newFocus_) {
       // The second commit comes at once (an empty update first); anything else ends the watch.
       if (pureCommit && e->commitString().isEmpty()) return false;
@@ -75,14 +105,23 @@ class Guard : public QObject {
   QString handedOver_;
   QElapsedTimer handedOverAt_;
   QPointer<QWidget> newFocus_;
+  QString closeEcho_;
+  QPointer<QObject> closeEchoIn_;
+  QElapsedTimer closeEchoAt_;
 };
 
 }  // namespace
 
-QObject* InputMethodGuard() {
-  static Guard* guard = new Guard;
-  return guard;
+namespace {
+Guard* guard() {
+  static Guard* g = new Guard;
+  return g;
 }
+}  // namespace
+
+QObject* InputMethodGuard() { return guard(); }
+
+void CommitOpenComposition() { guard()->commitOpen(); }
 
 void InstallInputMethodGuard() {
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(InputMethodGuard());

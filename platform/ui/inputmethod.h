@@ -15,4 +15,9 @@ void InstallInputMethodGuard();
 // The guard itself, for tests that install it on their own application object.
 QObject* InputMethodGuard();
 
+// Commits a composition still open in a field into that field, once (ibus's echo of it is dropped):
+// a window that is closing or saving by a key or its close box calls it before it looks at what
+// was typed, since no focus change commits the composition there.
+void CommitOpenComposition();
+
 }  // namespace lumera::ui

@@ -124,3 +124,32 @@ TEST_F(Form, ACompositionOpenWhenTheFocusMovesIsCommittedOnceWhereItWasTyped) {
   EXPECT_EQ(name->text(), QStringLiteral("やまだ"));
   EXPECT_EQ(memo->toPlainText(), QStringLiteral("やまだ"));
 }
+
+TEST_F(Form, ACompositionStillOpenWhenTheWindowClosesIsCommittedOnce) {
+  // Nothing open: nothing changes.
+  name->setText(QStringLiteral("山田"));
+  name->setFocus();
+  lumera::ui::CommitOpenComposition();
+  EXPECT_EQ(name->text(), QStringLiteral("山田"));
+
+  // A close box or Alt+F4 with "たろう" still composed: the field gets it, and ibus's second
+  // commit of the same text (after an empty update) is dropped.
+  sendAll(name, {{"た", ""}, {"たろ", ""}, {"たろう", ""}});
+  lumera::ui::CommitOpenComposition();
+  EXPECT_EQ(name->text(), QStringLiteral("山田たろう"));
+  sendAll(name, {{"", ""}, {"", "たろう"}});
+  EXPECT_EQ(name->text(), QStringLiteral("山田たろう"));
+
+  // The window stayed open (the user cancelled the question): typing goes on as before, the
+  // same word too.
+  sendAll(name, {{"たろう", ""}, {"", "たろう"}});
+  EXPECT_EQ(name->text(), QStringLiteral("山田たろうたろう"));
+
+  // The window's question box takes the focus before ibus's second commit reaches the field.
+  sendAll(name, {{"はな", ""}});
+  lumera::ui::CommitOpenComposition();
+  memo->setFocus(Qt::OtherFocusReason);
+  sendAll(name, {{"", ""}, {"", "はな"}});
+  EXPECT_EQ(name->text(), QStringLiteral("山田たろうたろうはな"));
+  EXPECT_EQ(memo->toPlainText(), QString());
+}

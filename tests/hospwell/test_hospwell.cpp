@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "platform/db/db.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/fields.h"
+#include "platform/ui/inputmethod.h"
 #include "tests/print/printtools.h"
 #include "tests/support/holding_testing.h"
 #include "tests/support/masterwindow_testing.h"
@@ -308,6 +310,23 @@ TEST_F(KihonWindow, TheCloseBoxAfterTypingAsksWhetherToSaveTheChanges) {
   w->close();
   EXPECT_TRUE(w->Finished());
   EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('|').toStdString();
+}
+
+TEST_F(KihonWindow, ANameStillComposedWhenTheCloseBoxIsUsedIsSavedWithTheRest) {
+  addHospitals({{"ルメラ記念病院", "03-5555-0123", "4501"}});
+  ui::InstallInputMethodGuard();
+  open();
+  retype(w->DBEditByoinName, "");
+  // "新病院" converted and still composing, as ibus shows it, when Alt+F4 comes.
+  QInputMethodEvent composing(QStringLiteral("新病院"), {});
+  QApplication::sendEvent(w->DBEditByoinName, &composing);
+  dialogs.answerNext(Answer::Yes);
+  w->close();
+  qApp->removeEventFilter(ui::InputMethodGuard());
+  ASSERT_EQ(dialogs.shown().size(), 1) << dialogs.texts().join('|').toStdString();
+  EXPECT_EQ(dialogs.lastText(), "文書は更新されています。保存しますか？");
+  EXPECT_TRUE(w->Finished());
+  EXPECT_EQ(master(), (QList<Hospital>{{"新病院", "03-5555-0123", "4501"}}));
 }
 
 TEST_F(KihonWindow, AFailedLoadShowsNoEarlierRecordAndNothingTypedIsSaved) {
