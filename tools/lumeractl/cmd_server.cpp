@@ -14,14 +14,8 @@ using lumeractl::out;
 
 namespace {
 
-int cmdServerInit(const QStringList& args) {
-  lumeractl::Options o(QStringLiteral("server init"));
-  o.option(QStringLiteral("--ward"), QStringLiteral("NAME")).flag(QStringLiteral("--demo")).positional(QStringLiteral("URI"));
-  if (const int rc = o.parse(args); rc >= 0) return rc;
-  const QString ward = o.value(QStringLiteral("--ward"), QString::fromLatin1(db::kDefaultWard));
-  QString msg;
-  QStringList log;
-  const int rc = CreateWard(o.arg(0), ward, o.isSet(QStringLiteral("--demo")), &msg, &log);
+// What the command did, then its error: exit 1 on any failure.
+int finish(int rc, const QString& msg, const QStringList& log) {
   for (const QString& l : log) out() << l << '\n';
   if (rc != 0) {
     err() << "エラー: " << msg << '\n';
@@ -30,13 +24,15 @@ int cmdServerInit(const QStringList& args) {
   return 0;
 }
 
-int finish(int rc, const QString& msg, const QStringList& log) {
-  for (const QString& l : log) out() << l << '\n';
-  if (rc != 0) {
-    err() << "エラー: " << msg << '\n';
-    return 1;
-  }
-  return 0;
+int cmdServerInit(const QStringList& args) {
+  lumeractl::Options o(QStringLiteral("server init"));
+  o.option(QStringLiteral("--ward"), QStringLiteral("NAME")).flag(QStringLiteral("--demo")).positional(QStringLiteral("URI"));
+  if (const int rc = o.parse(args); rc >= 0) return rc;
+  const QString ward = o.value(QStringLiteral("--ward"), QString::fromLatin1(db::kDefaultWard));
+  QString msg;
+  QStringList log;
+  const int rc = CreateWard(o.arg(0), ward, o.isSet(QStringLiteral("--demo")), &msg, &log);
+  return finish(rc, msg, log);
 }
 
 int cmdServerImport(const QStringList& args) {
