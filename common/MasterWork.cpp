@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -16,6 +15,7 @@
 
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
+#include "platform/db/lock.h"
 
 namespace lumera {
 
@@ -111,8 +111,6 @@ QString TMasterHold::HolderName() {
 TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& Masters, const QString& Doing,
                               int WaitMs) {
   TMasterHold hold;
-  if (!QDir().mkpath(Location.dir() + QStringLiteral("/.locks")))
-    throw db::Error(QStringLiteral("ロック用のフォルダを作成できません: %1/.locks").arg(Location.dir()));
   const QDeadlineTimer deadline(WaitMs);
   for (const QString& m : Masters) {
     const QString path = holdPath(Location, m);
@@ -129,12 +127,8 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
           if (deadline.hasExpired())
             throw db::Error(busyText(m, HolderName() + QLatin1Char('\n') + it->doing), db::Error::Reason::Busy);
         } else {
-          int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-          // The last user of a table lock removes the lock folder when it is empty; make it again.
-          for (int again = 0; fd < 0 && errno == ENOENT && again < 20; ++again) {
-            QDir().mkpath(Location.dir() + QStringLiteral("/.locks"));
-            fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-          }
+          // The last user of a table lock removes the lock folder when it is empty.
+          const int fd = db::OpenLockFile(path);
           if (fd < 0)
             throw db::Error(QStringLiteral("マスタ %1 の使用状況を確認できません: %2")
                                 .arg(db::BaseName(m), QString::fromLocal8Bit(std::strerror(errno))));

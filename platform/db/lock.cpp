@@ -43,11 +43,13 @@ QString lockPath(const QString& dir, const QString& table) {
   return dir + QStringLiteral("/.locks/") + BaseName(table).toLower() + QStringLiteral(".lock");
 }
 
+}  // namespace
+
 // The last user of a lock file removes it (and the folder, once empty), so that a backup folder on
 // a USB stick keeps nothing of ours after a backup or restore. A program that opened the file
 // just before it was removed finds its lock on a file without a name and starts again.
-// -1 with errno when the file cannot be had (EACCES, EROFS: a folder that cannot be written).
-int openLockFile(const QString& path) {
+
+int OpenLockFile(const QString& path) {
   const QByteArray file = QFile::encodeName(path);
   const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
   for (int attempt = 0;; ++attempt) {
@@ -57,6 +59,8 @@ int openLockFile(const QString& path) {
     if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) return -1;
   }
 }
+
+namespace {
 
 // After the lock is had: is the file still the one its name leads to?
 bool stillNamed(int fd, const QString& path) {
@@ -138,7 +142,7 @@ Try tryShared(const QString&, const QString& key, const QString& table) {
   Entry e;
   e.sharedUsers = 1;
   for (;;) {
-    e.fd = openLockFile(key);
+    e.fd = OpenLockFile(key);
     // A read-only location (a backup medium) cannot hold lock files; reading it is still fine.
     if (e.fd < 0) break;
     if (::flock(e.fd, LOCK_SH | LOCK_NB) != 0) {
@@ -162,7 +166,7 @@ Try tryExclusive(const QString& dir, const QString& key, const QString& table) {
   Entry e;
   e.exclusive = true;
   for (;;) {
-    e.fd = openLockFile(key);
+    e.fd = OpenLockFile(key);
     if (e.fd < 0) {
       const int why = errno;
       if (why == EACCES || why == EPERM || why == EROFS)

@@ -12,6 +12,11 @@
 
 namespace lumera::db {
 
+// Opens (creating) a file of a location's ".locks" folder, making the folder again when its last
+// user removed it meanwhile. -1 with errno when the file cannot be had (EACCES, EROFS: a folder
+// that cannot be written).
+int OpenLockFile(const QString& path);
+
 class TableLock {
  public:
   ~TableLock();
