@@ -70,6 +70,17 @@ QStringList schemas() {
   return out;
 }
 
+// The schemas that a test can compare before and after: the tests running beside it on the same
+// cluster make and drop their own wards, and the server makes temporary schemas for their sessions.
+QStringList schemasBesides(const QString& ownWard) {
+  QStringList out;
+  for (const QString& s : schemas())
+    if (s == ownWard || !(s.startsWith(QLatin1String("t_")) || s.startsWith(QLatin1String("pg_temp_")) ||
+                          s.startsWith(QLatin1String("pg_toast_temp_"))))
+      out << s;
+  return out;
+}
+
 // Every row of a table as text, sorted: the same for both engines when they hold the same data.
 QStringList rowTexts(const db::Rows& rows) {
   QStringList out;
@@ -299,7 +310,9 @@ TEST(ServerInit, ByteRuleCountsAsTheSuiteDoes) {
     const db::Rows r = c.query(QStringLiteral("SELECT \"説明\" FROM %1 WHERE \"説明コード\" = $1").arg(c.table(QStringLiteral("S_日付説明"))),
                                {key});
     EXPECT_EQ(r.size(), tc.fits ? 1 : 0);
-    if (tc.fits && r.size() == 1) EXPECT_EQ(r.value(0, 0).toString(), tc.text);
+    if (tc.fits && r.size() == 1) {
+      EXPECT_EQ(r.value(0, 0).toString(), tc.text);
+    }
   }
   // An update is held to the same rule.
   EXPECT_THROW(c.exec(QStringLiteral("UPDATE %1 SET \"説明\" = $1").arg(c.table(QStringLiteral("S_日付説明"))),
@@ -319,7 +332,7 @@ TEST(ServerInit, BadInputGivesItsMessageAndChangesNothing) {
   };
   const qlonglong patientsBefore = patients();
   ASSERT_GT(patientsBefore, 0);
-  const QStringList schemasBefore = schemas();
+  const QStringList schemasBefore = schemasBesides(existing.name());
 
   QTemporaryDir noServer;  // a socket folder where no server listens
   const QString sock = socketDir();
@@ -354,7 +367,7 @@ TEST(ServerInit, BadInputGivesItsMessageAndChangesNothing) {
     EXPECT_FALSE(run.err.contains(QLatin1String("s3cret"))) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QLatin1String("s3cret"))) << run.out.toStdString();
   }
-  EXPECT_EQ(schemas(), schemasBefore);
+  EXPECT_EQ(schemasBesides(existing.name()), schemasBefore);
   EXPECT_EQ(patients(), patientsBefore);
 }
 
@@ -497,7 +510,9 @@ TEST(ServerMove, ImportThenExportGivesBackEveryTableRowByRow) {
   const Ctl listed = ctl({QStringLiteral("plans")});
   EXPECT_EQ(listed.rc, 0) << listed.err.toStdString();
   for (const QString& t : plans)
-    if (t.endsWith(QLatin1String("_H"))) EXPECT_TRUE(listed.out.contains(PlanIDOfTable(t))) << listed.out.toStdString();
+    if (t.endsWith(QLatin1String("_H"))) {
+      EXPECT_TRUE(listed.out.contains(PlanIDOfTable(t))) << listed.out.toStdString();
+    }
 }
 
 TEST(ServerMove, WardHoldingDataIsRefusedUnlessMergedRowsAreNew) {
