@@ -6,6 +6,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "common/CommonFunc.h"
+#include "common/ConstDef.h"
+#include "common/Schemas.h"
+#include "platform/db/server.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -152,13 +157,85 @@ int SetAliasPath(const QString& AliasName, const QString& Dir, QString& ErrMsg) 
   return save(af, ErrMsg);
 }
 
+namespace {
+
+QString serverKey(const QString& alias) { return alias + QStringLiteral(".server"); }
+QString wardKey(const QString& alias) { return alias + QStringLiteral(".ward"); }
+
+// What the ward keeps of an alias's tables: the masters and the patient master of LUMERA and
+// the stored plans of LUMERA_KANGO. Work, print and template tables stay in the workstation's
+// folder.
+std::function<bool(const QString&)> WardShare(const QString& alias) {
+  if (alias.compare(ConstDef::kAliasLumera, Qt::CaseInsensitive) == 0) {
+    QStringList names;
+    for (const db::TableDef& d : Schemas::MasterLocationTables())
+      if (d.name.startsWith(QLatin1String("M_")) || d.name.startsWith(QLatin1String("D_")) || d.name.startsWith(QLatin1String("S_")))
+        names << d.name.toLower();
+    return [names](const QString& t) { return names.contains(db::BaseName(t).toLower()); };
+  }
+  if (alias.compare(ConstDef::kAliasKango, Qt::CaseInsensitive) == 0)
+    return [](const QString& t) { return !PlanIDOfTable(t).isEmpty(); };
+  return {};
+}
+
+}  // namespace
+
+int GetAliasServer(const QString& AliasName, QString& Server, QString& Ward, QString& ErrMsg) {
+  Server.clear();
+  Ward.clear();
+  ErrMsg.clear();
+  AliasFile af;
+  const int r = load(af, ErrMsg);
+  if (r < 0) return -1;
+  if (const int i = af.find(serverKey(AliasName)); i >= 0) Server = af.entries[i].second;
+  if (Server.isEmpty()) return 0;
+  const int w = af.find(wardKey(AliasName));
+  Ward = w >= 0 && !af.entries[w].second.isEmpty() ? af.entries[w].second : QString::fromLatin1(db::kDefaultWard);
+  return 0;
+}
+
+int SetAliasServer(const QString& AliasName, const QString& Server, const QString& Ward, QString& ErrMsg) {
+  ErrMsg.clear();
+  const QString server = Server.trimmed();
+  if (!server.isEmpty() && !WardShare(AliasName)) {
+    ErrMsg = QStringLiteral("エイリアス %1 はサーバーに置けません（置けるのは %2 と %3 です）")
+                 .arg(AliasName, ConstDef::kAliasLumera, ConstDef::kAliasKango);
+    return -1;
+  }
+  // aliases.conf is a plain file every program and every user of the PC reads.
+  if (!server.isEmpty() && db::ServerDisplayName(server) != server) {
+    ErrMsg = QStringLiteral("サーバーの指定にパスワードを書くことはできません。パスワードは .pgpass か pg_service.conf に置いてください: %1")
+                 .arg(db::ServerDisplayName(server));
+    return -1;
+  }
+  if (server.contains(QLatin1Char('\n')) || (!server.isEmpty() && !db::IsValidWardName(Ward))) {
+    ErrMsg = QStringLiteral("ワード名「%1」は使えません。英数字と「_」で指定してください（先頭は数字と pg_ 以外）").arg(Ward);
+    return -1;
+  }
+  ConfigLock lock(AliasConfigDir());
+  AliasFile af;
+  if (load(af, ErrMsg) < 0) return -1;
+  for (const QString& key : {serverKey(AliasName), wardKey(AliasName)})
+    if (const int i = af.find(key); i >= 0) af.entries.removeAt(i);
+  if (!server.isEmpty()) {
+    af.entries.append({serverKey(AliasName), server});
+    af.entries.append({wardKey(AliasName), Ward});
+  }
+  return save(af, ErrMsg);
+}
+
 db::Location AliasLocation(const QString& AliasName) {
   QString path, err;
   if (GetAliasPath(AliasName, path, err) != 0) throw db::Error(err);
   if (path.isEmpty()) throw db::Error(QStringLiteral("エイリアス %1 に PATH がありません").arg(AliasName));
   if (!QFileInfo(path).isDir())
     throw db::Error(QStringLiteral("エイリアス %1 のフォルダがありません: %2").arg(AliasName, path));
-  return db::Location(path);
+  QString server, ward;
+  if (GetAliasServer(AliasName, server, ward, err) != 0) throw db::Error(err);
+  if (server.isEmpty()) return db::Location(path);
+  auto share = WardShare(AliasName);
+  if (!share) throw db::Error(QStringLiteral("エイリアス %1 はサーバーに置けません").arg(AliasName));
+  return db::Location(path, std::make_shared<const db::ServerPlace>(db::ServerPlace{server, ward, std::move(share)}));
 }
 
 db::Location BoundAliasLocation(const QString& AliasName, const QString& Dir) {

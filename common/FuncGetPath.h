@@ -25,6 +25,15 @@ QString AliasFilePath();
 // Every alias of the file (names as written). -1 with ErrMsg when the file is broken.
 int ReadAliases(QMap<QString, QString>& Aliases, QString& ErrMsg);
 
+// The ward's server of an alias: with a server, the alias's shared tables (the masters of
+// LUMERA, the stored plans of LUMERA_KANGO) are the ward's, and its folder keeps this
+// workstation's own. aliases.conf holds it as "ALIAS.server=URI" and "ALIAS.ward=NAME".
+// Server is empty for an alias that is a folder alone. 0 on success, -1 with ErrMsg.
+int GetAliasServer(const QString& AliasName, QString& Server, QString& Ward, QString& ErrMsg);
+// Points the alias's shared tables at the ward (an empty Server makes it a folder alone again).
+// A server text with a password is refused: the file is readable by everyone of the PC.
+int SetAliasServer(const QString& AliasName, const QString& Server, const QString& Ward, QString& ErrMsg);
+
 // The table location an alias points at; throws db::Error with the alias's failure text.
 db::Location AliasLocation(const QString& AliasName);
 // The folder a caller has just bound to AliasName with SetAliasPath, to work in. Taken from the

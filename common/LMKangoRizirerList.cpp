@@ -137,19 +137,25 @@ void TLMKKList::openSelect() {
 }
 
 int TLMKKList::MakeList(const QString& AliasName) {
-  // None when the alias does not exist.
+  // None when the alias does not exist. The alias's location, not its folder: a ward's plans
+  // are on its server.
   QString path, err;
-  if (GetAliasPath(AliasName, path, err) != 0) path.clear();
-  return makeList(path);
+  if (GetAliasPath(AliasName, path, err) != 0 || path.isEmpty()) return makeList(db::Location());
+  db::Location source;
+  try {
+    source = AliasLocation(AliasName);
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  return makeList(source);
 }
 
-int TLMKKList::makeList(const QString& Folder) {
+int TLMKKList::makeList(const db::Location& source) {
   try {
     // 1. The names of the location's tables.
     QStringList names;
-    db::Location source;
-    if (!Folder.isEmpty()) {
-      source = db::Location(Folder);
+    if (source.isValid()) {
       // Every table of the folder (the empty prefix), read in one pass over the folder.
       names = source.tablesWithPrefix(QString());
     }
@@ -231,7 +237,7 @@ int TLMKKList::makeList(const QString& Folder) {
   }
 }
 
-int TLMKKList::ClearList() { return makeList(QString()); }
+int TLMKKList::ClearList() { return makeList(db::Location()); }
 
 int TLMKKList::MakeListKango() { return MakeList(ConstDef::kAliasKango); }
 
@@ -245,7 +251,7 @@ int TLMKKList::MakeListBKUP(const QString& Folder) {
   // restore will take it, not a header its other tables have left behind.
   if (QFileInfo(Folder).isDir()) RecoverPlanFolder(Folder);
   // The folder itself, not the alias read back: another program may point it elsewhere.
-  return makeList(QFileInfo(Folder).isDir() ? Folder : QString());
+  return makeList(QFileInfo(Folder).isDir() ? db::Location(Folder) : db::Location());
 }
 
 int TLMKKList::SearchList(const QString& FieldName, const QString& Key) {

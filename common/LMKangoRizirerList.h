@@ -96,7 +96,7 @@ class TLMKKList {
   db::Connection& own();
   void openSelect();
   // The list of the plans in folder (none when the folder does not exist).
-  int makeList(const QString& Folder);
+  int makeList(const db::Location& source);
 
   struct Private;
   std::unique_ptr<Private> private_;

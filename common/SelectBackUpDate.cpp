@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -95,10 +96,32 @@ int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& 
       // Table files only: a journal beside a table is another program's transaction at work.
       if (n.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) && !names.contains(n)) names << n;
   }
+  return PackTables(Window, ArchivePath, db::Location(folder), names, Detail);
+}
+
+int PackAliasTables(QWidget* Window, const QString& ArchivePath, const QString& Alias, const QStringList& Prefixes,
+                    QString* Detail) {
+  if (Detail) Detail->clear();
+  // The alias's location, whichever keeps its tables: a ward's are on its server.
+  const db::Location location = AliasLocation(Alias);
+  QStringList names;
+  for (const QString& t : location.tables())
+    for (const QString& p : Prefixes)
+      if (t.startsWith(p, Qt::CaseInsensitive)) {
+        names << t + QStringLiteral(".db");
+        break;
+      }
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  return PackTables(Window, ArchivePath, location, names, Detail);
+}
+
+int PackTables(QWidget* Window, const QString& ArchivePath, const db::Location& location, const QStringList& names,
+               QString* Detail) {
+  BusyCursor busy(Window);
+  if (Detail) Detail->clear();
   // Each table is copied in one read transaction under its lock, never as the bytes of a file
   // that a writer may be changing; a plan's tables are copied together, so that the archive
   // holds each plan as it was at one moment.
-  const db::Location location(folder);
   QList<lha::MemberGroup> groups;
   QHash<QString, qsizetype> planGroup;
   for (const QString& n : names) {
@@ -117,8 +140,12 @@ int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& 
                                      try {
                                        const QList<QByteArray> copies = location.snapshot(members);
                                        for (int i = 0; i < members.size(); ++i) {
+                                         // A table of the server has no file: it is as of now.
                                          const QFileInfo fi(location.dir() + QLatin1Char('/') + members[i]);
-                                         data->append(lha::MemberData{copies[i], fi.lastModified().toSecsSinceEpoch(), {}});
+                                         const qint64 time = location.onServer(members[i]) || !fi.exists()
+                                                                 ? QDateTime::currentSecsSinceEpoch()
+                                                                 : fi.lastModified().toSecsSinceEpoch();
+                                         data->append(lha::MemberData{copies[i], time, {}});
                                        }
                                        return int(lha::kLhaOk);
                                      } catch (const db::Error& e) {

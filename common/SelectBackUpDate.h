@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "platform/db/db.h"
+
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -27,6 +29,13 @@ QString AutoBackupFileName(const QDate& Date, const QString& Kind);
 // is complete. Returns the archiver number: 0 on success; *Detail (optional) names the file or
 // says what failed. Window (may be null) shows the busy cursor meanwhile.
 int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& Masks, QString* Detail = nullptr);
+// The same for the tables of an alias whose names begin with one of Prefixes, wherever the alias
+// keeps them (its folder or its ward's server); throws db::Error when the alias cannot be had.
+int PackAliasTables(QWidget* Window, const QString& ArchivePath, const QString& Alias, const QStringList& Prefixes,
+                    QString* Detail = nullptr);
+// Packs the tables names ("<table>.db", the members' names) of location.
+int PackTables(QWidget* Window, const QString& ArchivePath, const db::Location& location, const QStringList& names,
+               QString* Detail = nullptr);
 
 // Empties Folder (files only), creates it when missing and unpacks every member of ArchivePath
 // into it. Returns 0, the archiver number with ErrText "マスタ解凍エラー：" + number (with its

@@ -29,30 +29,7 @@ bool shared(const QString& name) {
          name.startsWith(QLatin1String("S_"));
 }
 
-void createTable(db::ServerConnection& c, const db::TableDef& def) {
-  QStringList cols;
-  for (const db::Field& f : def.fields) {
-    QString col = c.quote(f.name) + QLatin1Char(' ') + db::ServerColumnType(f);
-    if (f.required) col += QStringLiteral(" NOT NULL");
-    if (f.kind == db::Kind::Text) {
-      // The name carries the field and its size into the message of a refused write.
-      const QString rule = QStringLiteral("bytes:%1:%2").arg(f.name).arg(f.size);
-      if (rule.toUtf8().size() > 63)
-        throw db::Error(QStringLiteral("テーブル %1 のフィールド名「%2」が長すぎます").arg(def.name, f.name));
-      col += QStringLiteral(" CONSTRAINT %1 CHECK (%2)").arg(c.quote(rule), db::ServerByteRule(c, f));
-    }
-    cols << col;
-  }
-  c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(c.table(def.name), cols.join(QStringLiteral(", "))), {}, def.name);
-  for (const db::Index& ix : def.indexes) {
-    QStringList fields;
-    for (const QString& f : ix.fields) fields << c.quote(f);
-    c.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-               .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), c.quote(ix.name), c.table(def.name),
-                    fields.join(QStringLiteral(", "))),
-           {}, def.name);
-  }
-}
+void createTable(db::ServerConnection& c, const db::TableDef& def) { db::CreateServerTable(c, def); }
 
 void insert(db::ServerConnection& c, const QString& table, const QStringList& fields, const QVariantList& values) {
   QStringList cols, ph;

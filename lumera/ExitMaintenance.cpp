@@ -123,10 +123,9 @@ int TExitMaintenance::MakeAutoBackup(const QDate& Today) {
   ErrMsg.clear();
   MasterArchive.clear();
   PlanArchive.clear();
-  QString masterDir, kangoDir;
   try {
-    masterDir = AliasLocation(ConstDef::kAliasLumera).dir();
-    kangoDir = AliasLocation(ConstDef::kAliasKango).dir();
+    AliasLocation(ConstDef::kAliasLumera);
+    AliasLocation(ConstDef::kAliasKango);
   } catch (const db::Error& e) {
     ErrMsg = ConstDef::kPathError + e.message();
     return -1;
@@ -145,17 +144,15 @@ int TExitMaintenance::MakeAutoBackup(const QDate& Today) {
   const QString planPath = backupDir + QLatin1Char('/') + AutoBackupFileName(Today, QStringLiteral("K"));
   try {
     QString detail;
-    int n = PackArchive(nullptr, masterPath,
-                        {masterDir + QStringLiteral("/M_*.*"), masterDir + QStringLiteral("/D_*.*"),
-                         masterDir + QStringLiteral("/S_*.*")},
-                        &detail);
+    int n = PackAliasTables(nullptr, masterPath, ConstDef::kAliasLumera,
+                            {QStringLiteral("M_"), QStringLiteral("D_"), QStringLiteral("S_")}, &detail);
     if (n != 0) {
       view_.PlainBox(QStringLiteral("マスタDB圧縮エラー：") + ArchiverNumberText(n, detail));
       ++shown_;
     } else {
       MasterArchive = masterPath;
     }
-    n = PackArchive(nullptr, planPath, {kangoDir + QStringLiteral("/D_*.*")}, &detail);
+    n = PackAliasTables(nullptr, planPath, ConstDef::kAliasKango, {QStringLiteral("D_")}, &detail);
     if (n != 0) {
       view_.PlainBox(QStringLiteral("看護計画DB圧縮エラー：") + ArchiverNumberText(n, detail));
       ++shown_;

@@ -6,6 +6,7 @@
 
 #include "platform/db/folder.h"
 #include "platform/db/lock.h"
+#include "platform/db/server_location.h"
 #include "platform/db/sqlite_file.h"
 
 namespace lumera::db {
@@ -47,6 +48,7 @@ QList<OverLimit> overLimitIn(FileDb& f, const TableDef& def) {
 }  // namespace
 
 QStringList Location::check(const QString& table, const TableDef* expected, QStringList* notes) const {
+  if (onServer(table)) return serverCheck(*this, table, expected);
   QStringList problems;
   const QString path = filePath(table);
   if (path.isEmpty()) return {QStringLiteral("テーブル %1 がありません").arg(BaseName(table))};
@@ -113,6 +115,11 @@ QStringList Location::check(const QString& table, const TableDef* expected, QStr
 }
 
 QList<OverLimit> Location::overLimit(const QString& table) const {
+  // The server holds every write to the byte rule: no row there can break it.
+  if (onServer(table)) {
+    serverRequire(*this, table);
+    return {};
+  }
   const QString path = filePath(table);
   if (path.isEmpty()) missing(dir_, table);
   auto lock = TableLock::shared(dir_, table);
@@ -121,6 +128,7 @@ QList<OverLimit> Location::overLimit(const QString& table) const {
 }
 
 QList<OverLimit> Location::cutOverLimit(const QString& table) const {
+  if (onServer(table)) return overLimit(table);
   const QString path = filePath(table);
   if (path.isEmpty()) missing(dir_, table);
   auto lock = TableLock::exclusive(dir_, table);
@@ -144,6 +152,11 @@ QList<OverLimit> Location::cutOverLimit(const QString& table) const {
 }
 
 bool Location::needsUpgrade(const QString& table) const {
+  // The older form is one of table files only.
+  if (onServer(table)) {
+    serverRequire(*this, table);
+    return false;
+  }
   const QString path = filePath(table);
   if (path.isEmpty()) missing(dir_, table);
   auto lock = TableLock::shared(dir_, table);
@@ -152,6 +165,7 @@ bool Location::needsUpgrade(const QString& table) const {
 }
 
 void Location::upgrade(const QString& table) const {
+  if (onServer(table)) return serverRequire(*this, table);
   const QString path = filePath(table);
   if (path.isEmpty()) missing(dir_, table);
   auto lock = TableLock::exclusive(dir_, table);

@@ -4,8 +4,11 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "platform/db/folder.h"
 #include "platform/db/lock.h"
+#include "platform/db/server_engine.h"
 #include "platform/db/sqlite_file.h"
 
 namespace lumera::db {
@@ -22,6 +25,7 @@ struct Connection::Attachment {
   QString guard;                   // name stem of its length-rule triggers
   QStringList guardStatements;     // the triggers, made when the table is first written
   bool guarded = false;
+  bool ward = false;  // a table of the ward's server, seen as temp.<table>
 };
 
 Connection::Connection(const Location& location) : location_(location) {
@@ -52,12 +56,26 @@ void Connection::attach(const QString& table, bool writing) {
   for (const auto& a : attached_)
     if (a->table.compare(base, Qt::CaseInsensitive) == 0)
       fail(QStringLiteral("テーブル %1 のファイルに同じ名前のテーブルがありません").arg(base));
+  if (location_.onServer(base)) {
+    // The ward checks its byte rules itself; its tables count against no attachment limit.
+    auto a = std::make_shared<Attachment>();
+    a->table = base;
+    a->ward = true;
+    a->lock = TableLock::shared(location_, base);
+    if (!server_) server_ = std::make_unique<ServerLink>(location_);
+    attachServerTable(db_, *server_, base);
+    attached_.append(a);
+    return;
+  }
   const QString path = location_.filePath(base);
   if (path.isEmpty()) missing(location_.dir(), base);
   // Debian's SQLite attaches at most ten files to one connection.
-  if (attached_.size() >= 10) {
+  const auto files = [this] {
+    return std::count_if(attached_.begin(), attached_.end(), [](const auto& a) { return !a->ward; });
+  };
+  if (files() >= 10) {
     detachIdle();
-    if (attached_.size() >= 10)
+    if (files() >= 10)
       fail(QStringLiteral("一度に使えるテーブルの数（10）を超えました（%1）").arg(base));
   }
   auto a = std::make_shared<Attachment>();
@@ -115,6 +133,10 @@ void Connection::attach(const QString& table, bool writing) {
 void Connection::detachIdle() {
   if (inTransaction_ || liveStatements_ > 0) return;
   for (const auto& a : attached_) {
+    if (a->ward) {
+      detachServerTable(db_, a->table);
+      continue;
+    }
     if (a->guarded)
       for (const QString& d : dropGuardStatements(a->guard)) sqlite3_exec(db_, d.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
@@ -225,42 +247,7 @@ Statement::~Statement() {
 }
 
 void Statement::bind(int index, const QVariant& v) {
-  const int i = index + 1;
-  int rc = SQLITE_OK;
-  if (v.isNull() || !v.isValid()) {
-    rc = sqlite3_bind_null(stmt_, i);
-  } else {
-    switch (v.typeId()) {
-      case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, i, v.toBool() ? 1 : 0); break;
-      case QMetaType::Int:
-      case QMetaType::UInt:
-      case QMetaType::Short:
-      case QMetaType::LongLong:
-      case QMetaType::ULongLong:
-      case QMetaType::Long: rc = sqlite3_bind_int64(stmt_, i, v.toLongLong()); break;
-      case QMetaType::Double:
-      case QMetaType::Float: rc = sqlite3_bind_double(stmt_, i, v.toDouble()); break;
-      case QMetaType::QDate: {
-        const QDate d = v.toDate();
-        if (!d.isValid()) {
-          rc = sqlite3_bind_null(stmt_, i);
-        } else {
-          const QByteArray b = d.toString(Qt::ISODate).toUtf8();
-          rc = sqlite3_bind_text(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        }
-        break;
-      }
-      case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-      }
-      default: {
-        const QByteArray b = v.toString().toUtf8();
-        rc = sqlite3_bind_text(stmt_, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-      }
-    }
-  }
+  const int rc = bindValue(stmt_, index + 1, v);
   if (rc != SQLITE_OK) c_.fail(translate(c_.db_, rc, QString()));
 }
 

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace lumera::db {
+
+namespace detail {
+struct ServerLink;
+}
 
 class Error : public std::runtime_error {
  public:
@@ -123,16 +128,33 @@ struct OverLimit {
 
 class ReplaceBatch;
 
+// A ward on a PostgreSQL server that keeps some of a location's tables: those every workstation
+// of the ward shares (masters, patients, stored plans). The location's folder keeps the others,
+// the workstation's own (work, print and template tables), so that two PCs never share one.
+struct ServerPlace {
+  QString server;  // a libpq connection URI, a key=value text or a service name; no password
+  QString ward;    // the ward's schema
+  // Whether a table (its name without extension) is one the ward keeps.
+  std::function<bool(const QString& table)> shared;
+};
+
+// Every operation works on a table wherever it is kept (the folder or the ward's server), and
+// between tables of both kinds; callers never need to know which.
 class Location {
  public:
   Location() = default;
   explicit Location(const QString& dir);
+  Location(const QString& dir, std::shared_ptr<const ServerPlace> server);
   QString dir() const { return dir_; }
   bool isValid() const { return !dir_.isEmpty(); }
+  // The ward that keeps some of the tables, or nullptr for a location that is a folder alone.
+  const std::shared_ptr<const ServerPlace>& server() const { return server_; }
+  bool onServer(const QString& table) const;
 
-  // The file of an existing table (found without regard to case), or an empty text.
+  // The file of an existing table of the folder (found without regard to case), or an empty text
+  // (always for a table the server keeps).
   QString filePath(const QString& table) const;
-  bool exists(const QString& table) const { return !filePath(table).isEmpty(); }
+  bool exists(const QString& table) const;
   // Throws db::Error unless the table exists: that it is missing, or that the entry of its name
   // is no regular file (a link, a folder, a FIFO), which is never read as a table.
   void require(const QString& table) const;
@@ -219,7 +241,9 @@ class Location {
  private:
   friend class ReplaceBatch;
   QString newFilePath(const QString& table) const;
+  void replaceFromServer(const QString& dest, const Location& srcLocation, const QString& src, bool syncFolder) const;
   QString dir_;
+  std::shared_ptr<const ServerPlace> server_;
 };
 
 // Many grouped replacements (a plan's four tables each) made visible with one intent record and
@@ -310,6 +334,8 @@ class Connection {
 
   Location location_;
   sqlite3* db_ = nullptr;
+  // The ward's tables this connection reads and writes, through one server session of its own.
+  std::unique_ptr<detail::ServerLink> server_;
   QList<std::shared_ptr<Attachment>> attached_;
   int liveStatements_ = 0;
   bool inTransaction_ = false;

@@ -19,6 +19,7 @@
 
 #include "platform/db/folder.h"
 #include "platform/db/lock.h"
+#include "platform/db/server_location.h"
 #include "platform/db/sqlite_file.h"
 
 namespace lumera::db {
@@ -133,6 +134,19 @@ Location::Location(const QString& dir) {
   dir_ = d;
 }
 
+Location::Location(const QString& dir, std::shared_ptr<const ServerPlace> server) : Location(dir) {
+  server_ = std::move(server);
+}
+
+bool Location::onServer(const QString& table) const {
+  return server_ && server_->shared && server_->shared(BaseName(table));
+}
+
+bool Location::exists(const QString& table) const {
+  if (onServer(table)) return serverExists(*this, table);
+  return !filePath(table).isEmpty();
+}
+
 QString Location::newFilePath(const QString& table) const {
   checkName(table);
   return dir_ + QLatin1Char('/') + BaseName(table) + QStringLiteral(".db");
@@ -141,6 +155,7 @@ QString Location::newFilePath(const QString& table) const {
 QString Location::filePath(const QString& table) const {
   checkName(table);
   const QString base = BaseName(table);
+  if (onServer(base)) return {};
   const QString exact = dir_ + QLatin1Char('/') + base + QStringLiteral(".db");
   // Only a regular file is a table: a folder or a FIFO of that name would hang or fail later,
   // and a link could lead anywhere.
@@ -166,6 +181,7 @@ QString Location::filePath(const QString& table) const {
 }
 
 void Location::require(const QString& table) const {
+  if (onServer(table)) return serverRequire(*this, table);
   if (filePath(table).isEmpty()) missing(dir_, table);
 }
 
@@ -173,7 +189,8 @@ QStringList Location::tables() const {
   QDir d(dir_);
   QStringList out;
   for (const QString& e : d.entryList({QStringLiteral("*.db")}, QDir::Files | QDir::NoSymLinks))
-    if (!e.startsWith(QLatin1Char('.'))) out << BaseName(e);
+    if (!e.startsWith(QLatin1Char('.')) && !onServer(BaseName(e))) out << BaseName(e);
+  if (server_) out << serverTables(*this);
   return out;
 }
 
@@ -186,11 +203,17 @@ QStringList Location::irregularTables() const {
 }
 
 OpenTable Location::open(const QString& table, bool exclusive) const {
+  if (onServer(table)) {
+    serverRequire(*this, table);
+    return OpenTable(exclusive ? TableLock::exclusive(*this, table) : TableLock::shared(*this, table));
+  }
   if (filePath(table).isEmpty()) missing(dir_, table);
   return OpenTable(exclusive ? TableLock::exclusive(dir_, table) : TableLock::shared(dir_, table));
 }
 
 StepLock Location::lockStep(const QString& name, const QString& busyText, int waitMs) const {
+  // With a ward, a step is the ward's: the workstations give out serials of the same plans.
+  if (server_) return StepLock(TableLock::serverStep(*server_, name, busyText, waitMs));
   return StepLock(TableLock::step(dir_, name, busyText, waitMs));
 }
 
@@ -202,6 +225,7 @@ std::vector<OpenTable> Location::hold(const QStringList& tables) const {
 
 void Location::create(const TableDef& def) const {
   checkName(def.name);
+  if (onServer(def.name)) return serverCreate(*this, def);
   if (!QFileInfo(dir_).isDir()) throw Error(QStringLiteral("フォルダがありません: %1").arg(dir_));
   if (exists(def.name))
     throw Error(QStringLiteral("テーブル %1 はすでにあります（%2）").arg(BaseName(def.name), dir_));
@@ -227,6 +251,7 @@ void Location::create(const TableDef& def) const {
 }
 
 TableDef Location::structure(const QString& table) const {
+  if (onServer(table)) return serverStructureOf(*this, table);
   const QString path = filePath(table);
   if (path.isEmpty()) missing(dir_, table);
   auto lock = TableLock::shared(dir_, table);
@@ -235,6 +260,7 @@ TableDef Location::structure(const QString& table) const {
 }
 
 void Location::empty(const QString& table, int waitMs) const {
+  if (onServer(table)) return serverEmpty(*this, table, waitMs);
   const QString path = filePath(table);
   if (path.isEmpty()) missing(dir_, table);
   auto lock = TableLock::exclusive(dir_, table, waitMs);
@@ -248,7 +274,7 @@ void Location::remove(const QString& table) const { remove(QStringList{table}); 
 QStringList Location::tablesWithPrefix(const QString& prefix) const {
   QStringList out;
   DIR* d = ::opendir(QFile::encodeName(dir_).constData());
-  if (!d) return out;
+  if (!d) return server_ ? serverTables(*this, prefix) : out;
   const QByteArray pre = prefix.toUtf8();
   while (dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
@@ -257,15 +283,17 @@ QStringList Location::tablesWithPrefix(const QString& prefix) const {
     // Cheap byte test first; the exact case-insensitive test runs only on candidates.
     if (size_t(pre.size()) > len || strncasecmp(name, pre.constData(), std::min<size_t>(2, size_t(pre.size()))) != 0) continue;
     const QString n = QString::fromUtf8(name, qsizetype(len - 3));
-    if (n.startsWith(prefix, Qt::CaseInsensitive)) out << n;
+    if (n.startsWith(prefix, Qt::CaseInsensitive) && !onServer(n)) out << n;
   }
   ::closedir(d);
+  if (server_) out << serverTables(*this, prefix);
   return out;
 }
 
 void Location::syncFolder() const { syncDir(dir_); }
 
 int Location::append(const QString& dest, const Location& srcLocation, const QString& src) const {
+  if (onServer(dest) || srcLocation.onServer(src)) return serverAppend(*this, dest, srcLocation, src);
   const QString destPath = filePath(dest);
   if (destPath.isEmpty()) missing(dir_, dest);
   const QString srcPath = srcLocation.filePath(src);
@@ -302,6 +330,7 @@ int Location::append(const QString& dest, const Location& srcLocation, const QSt
 }
 
 void Location::pack(const QString& table) const {
+  if (onServer(table)) return serverPack(*this, table);
   const QString path = filePath(table);
   if (path.isEmpty()) missing(dir_, table);
   auto lock = TableLock::exclusive(dir_, table);

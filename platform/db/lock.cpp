@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/db/db.h"
+#include "platform/db/server_engine.h"
 
 namespace lumera::db {
 
@@ -26,6 +27,8 @@ struct Entry {
   int fd = -1;
   int sharedUsers = 0;
   bool exclusive = false;
+  // A lock of a ward's server instead of a file's.
+  std::shared_ptr<detail::ServerLockKey> server;
 };
 
 // Archives read tables from worker threads; every access to the registry holds this mutex.
@@ -200,7 +203,83 @@ void acquire(Attempt attempt, const QString& dir, const QString& key, const QStr
   }
 }
 
+// "careplot@ns-pc2, itemwell@ns-pc3" as the user knows them.
+QString serverHolderNames(const detail::ServerLockKey& k) {
+  QStringList out;
+  for (const QString& s : detail::serverHolders(k).split(QStringLiteral("、"), Qt::SkipEmptyParts)) {
+    const int at = s.indexOf(QLatin1Char('@'));
+    out << (at < 0 ? programTitle(s) : QStringLiteral("%1、端末 %2").arg(programTitle(s.left(at)), s.mid(at + 1)));
+  }
+  return out.join(QStringLiteral(" / "));
+}
+
+[[noreturn]] void inUseOnServer(const detail::ServerLockKey& k) {
+  const QString who = serverHolderNames(k);
+  throw Error(QStringLiteral("テーブル %1 は他のプログラムが使用中です%2。そのプログラムを終了してから、もう一度実行してください。")
+                  .arg(BaseName(k.label), who.isEmpty() ? QString() : QStringLiteral("（使用中のプログラム：%1）").arg(who)),
+              Error::Reason::Busy);
+}
+
+QString serverKeyText(const detail::ServerLockKey& k) {
+  return QStringLiteral("pg:%1\n%2\n%3").arg(k.place->server, k.ward, k.label.toLower());
+}
+
+Try tryServer(const detail::ServerLockKey& k, bool exclusive) {
+  const QString key = serverKeyText(k);
+  std::lock_guard<std::mutex> guard(registryMutex());
+  auto& reg = registry();
+  auto it = reg.find(key);
+  if (it != reg.end()) {
+    if (exclusive) return Try::Busy;
+    if (it->exclusive) inUseOnServer(k);
+    ++it->sharedUsers;
+    return Try::Got;
+  }
+  if (!(exclusive ? detail::tryExclusiveOnServer(k) : detail::trySharedOnServer(k))) return Try::Busy;
+  Entry e;
+  e.exclusive = exclusive;
+  e.sharedUsers = exclusive ? 0 : 1;
+  e.server = std::make_shared<detail::ServerLockKey>(k);
+  reg.insert(key, e);
+  return Try::Got;
+}
+
+void acquireOnServer(const detail::ServerLockKey& k, bool exclusive, int waitMs, const QString& busyText = {}) {
+  const QDeadlineTimer deadline(waitMs);
+  while (tryServer(k, exclusive) == Try::Busy) {
+    if (deadline.hasExpired()) {
+      if (busyText.isEmpty()) inUseOnServer(k);
+      throw Error(busyText, Error::Reason::Busy);
+    }
+    QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
+  }
+}
+
 }  // namespace
+
+std::shared_ptr<TableLock> TableLock::onServer(const ServerPlace& place, const QString& table, bool exclusive, int waitMs) {
+  const detail::ServerLockKey k = detail::serverLockKey(place, BaseName(table));
+  acquireOnServer(k, exclusive, waitMs);
+  return std::shared_ptr<TableLock>(new TableLock(serverKeyText(k), exclusive));
+}
+
+std::shared_ptr<TableLock> TableLock::serverStep(const ServerPlace& place, const QString& name, const QString& busyText,
+                                                 int waitMs) {
+  // The leading dot keeps a step apart from every table, as no table name begins with one.
+  const detail::ServerLockKey k = detail::serverLockKey(place, QStringLiteral(".step-") + name);
+  acquireOnServer(k, true, waitMs, busyText);
+  return std::shared_ptr<TableLock>(new TableLock(serverKeyText(k), true));
+}
+
+std::shared_ptr<TableLock> TableLock::shared(const Location& loc, const QString& table, int waitMs) {
+  if (loc.onServer(table)) return onServer(*loc.server(), table, false, waitMs);
+  return shared(loc.dir(), table, waitMs);
+}
+
+std::shared_ptr<TableLock> TableLock::exclusive(const Location& loc, const QString& table, int waitMs) {
+  if (loc.onServer(table)) return onServer(*loc.server(), table, true, waitMs);
+  return exclusive(loc.dir(), table, waitMs);
+}
 
 std::shared_ptr<TableLock> TableLock::shared(const QString& dir, const QString& table, int waitMs) {
   const QString key = lockPath(dir, table);
@@ -228,7 +307,10 @@ TableLock::~TableLock() {
   auto it = reg.find(key_);
   if (it == reg.end()) return;
   if (!exclusive_ && --it->sharedUsers > 0) return;
-  release(it->fd, key_, it->exclusive);
+  if (it->server)
+    detail::releaseOnServer(*it->server, it->exclusive);
+  else
+    release(it->fd, key_, it->exclusive);
   reg.erase(it);
 }
 

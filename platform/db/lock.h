@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "platform/db/db.h"
+
 namespace lumera::db {
 
 // Opens (creating) a file of a location's ".locks" folder, making the folder again when its last
@@ -32,6 +34,13 @@ class TableLock {
   // writing that plan), one holder at a time in the process and between programs; throws
   // db::Error with busyText when it cannot be had within waitMs.
   static std::shared_ptr<TableLock> step(const QString& dir, const QString& name, const QString& busyText, int waitMs);
+  // The same locks on a table (or a step) of a ward's server, between every workstation of it.
+  static std::shared_ptr<TableLock> onServer(const ServerPlace& place, const QString& table, bool exclusive, int waitMs);
+  static std::shared_ptr<TableLock> serverStep(const ServerPlace& place, const QString& name, const QString& busyText,
+                                               int waitMs);
+  // Either kind, as the location keeps the table.
+  static std::shared_ptr<TableLock> shared(const Location& loc, const QString& table, int waitMs = 2000);
+  static std::shared_ptr<TableLock> exclusive(const Location& loc, const QString& table, int waitMs = 0);
 
  private:
   TableLock(QString key, bool exclusive) : key_(std::move(key)), exclusive_(exclusive) {}

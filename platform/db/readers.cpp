@@ -15,6 +15,7 @@
 
 #include "platform/db/folder.h"
 #include "platform/db/lock.h"
+#include "platform/db/server_location.h"
 #include "platform/db/sqlite_file.h"
 
 namespace lumera::db {
@@ -22,6 +23,19 @@ namespace lumera::db {
 using namespace detail;
 
 QList<QByteArray> Location::snapshot(const QStringList& tables, int waitMs) const {
+  if (server_) {
+    // The ward's tables in one view of the server, the folder's as always; each in its place.
+    QStringList ward, local;
+    for (const QString& t : tables) (onServer(t) ? ward : local) << t;
+    if (!ward.isEmpty()) {
+      const QList<QByteArray> fromWard = serverSnapshot(*this, ward, waitMs);
+      const QList<QByteArray> fromFolder = local.isEmpty() ? QList<QByteArray>() : Location(dir_).snapshot(local, waitMs);
+      QList<QByteArray> out;
+      qsizetype w = 0, l = 0;
+      for (const QString& t : tables) out << (onServer(t) ? fromWard[w++] : fromFolder[l++]);
+      return out;
+    }
+  }
   QList<std::shared_ptr<TableLock>> locks;
   QStringList paths;
   for (const QString& t : tables) {
@@ -113,6 +127,18 @@ bool readFirstRow(const QString& path, const QString& table, const QList<QByteAr
 }  // namespace
 
 QList<std::optional<QVariantList>> Location::firstRows(const QStringList& tables, const QStringList& columns) const {
+  if (server_) {
+    QStringList ward, local;
+    for (const QString& t : tables) (onServer(t) ? ward : local) << t;
+    if (!ward.isEmpty()) {
+      const auto fromWard = serverFirstRows(*this, ward, columns);
+      const auto fromFolder = local.isEmpty() ? QList<std::optional<QVariantList>>() : Location(dir_).firstRows(local, columns);
+      QList<std::optional<QVariantList>> out;
+      qsizetype w = 0, l = 0;
+      for (const QString& t : tables) out << (onServer(t) ? fromWard[w++] : fromFolder[l++]);
+      return out;
+    }
+  }
   QList<std::optional<QVariantList>> out(tables.size());
   QList<QByteArray> cols;
   for (const QString& c : columns) cols << c.toUtf8();

@@ -20,6 +20,8 @@
 
 #include "platform/db/folder.h"
 #include "platform/db/lock.h"
+#include "platform/db/server_engine.h"
+#include "platform/db/server_location.h"
 #include "platform/db/sqlite_file.h"
 
 namespace lumera::db {
@@ -94,7 +96,10 @@ QString writeIntent(const QString& dir, const QByteArray& lines) {
 
 }  // namespace
 
-void Location::remove(const QStringList& tables) const {
+void Location::remove(const QStringList& tablesIn) const {
+  QStringList tables, onWard;
+  for (const QString& t : tablesIn) (onServer(t) ? onWard : tables) << t;
+  if (!onWard.isEmpty()) serverRemove(*this, onWard);
   QList<std::shared_ptr<TableLock>> locks;
   QStringList paths;
   for (const QString& t : tables) {
@@ -132,6 +137,8 @@ void Location::remove(const QStringList& tables) const {
 }
 
 void Location::replace(const QString& dest, const Location& srcLocation, const QString& src, bool syncFolder) const {
+  if (onServer(dest)) return serverReplace(*this, {dest}, srcLocation, {src}, 0);
+  if (srcLocation.onServer(src)) return replaceFromServer(dest, srcLocation, src, syncFolder);
   const QString srcPath = srcLocation.filePath(src);
   if (srcPath.isEmpty()) missing(srcLocation.dir(), src);
   QString destPath = filePath(dest);
@@ -159,6 +166,25 @@ void Location::replace(const QString& dest, const Location& srcLocation, const Q
   }
 }
 
+void Location::replaceFromServer(const QString& dest, const Location& srcLocation, const QString& src, bool syncFolder) const {
+  QString destPath = filePath(dest);
+  const QString destName = destPath.isEmpty() ? BaseName(dest) : QFileInfo(destPath).completeBaseName();
+  if (destPath.isEmpty()) destPath = newFilePath(dest);
+  auto destLock = TableLock::exclusive(dir_, dest);
+  auto srcLock = TableLock::shared(srcLocation, src);
+  const QString tmp = tempPathIn(dir_, destName);
+  try {
+    writeFolder(tmp, destName, readAny(srcLocation, src), true);
+    if (!isWorkTable(destName)) syncFile(tmp);
+    if (!renameFile(tmp, destPath))
+      throw Error(QStringLiteral("テーブル %1 を置き換えられません: %2").arg(destName, QString::fromLocal8Bit(strerror(errno))));
+    if (syncFolder) syncDir(dir_);
+  } catch (...) {
+    removeFileAndJournal(tmp);
+    throw;
+  }
+}
+
 void Location::replaceTogether(const QStringList& dests, const Location& srcLocation, const QStringList& srcs,
                                int waitMs) const {
   ReplaceBatch batch(*this, srcLocation, waitMs);
@@ -173,6 +199,9 @@ struct ReplaceBatch::Group {
   QStringList tmps, finals;
   QList<bool> needSync;  // work tables are not worth a sync
   QList<std::shared_ptr<TableLock>> locks;
+  // A group the ward's server keeps: its rows wait here for the commit's one transaction.
+  bool server = false;
+  QList<TableData> data;
 };
 
 ReplaceBatch::ReplaceBatch(const Location& dest, const Location& src, int waitMs)
@@ -228,21 +257,32 @@ void ReplaceBatch::stage(const QStringList& dests, const QStringList& srcs) {
     throw Error(QStringLiteral("置き換えるテーブルの指定が正しくありません"));
   const QString dir = dest_.dir();
   Group g;
+  g.server = dest_.onServer(dests.first());
+  for (const QString& d : dests)
+    if (dest_.onServer(d) != g.server) throw Error(QStringLiteral("サーバーのテーブルとフォルダのテーブルは一緒に置き換えられません"));
   // Locks in the order given, as readers of the group take them, so that two programs never
   // wait for each other.
-  for (const QString& d : dests) g.locks << TableLock::exclusive(dir, d, waitMs_);
-  for (const QString& s : srcs) g.locks << TableLock::shared(src_.dir(), s, waitMs_);
+  for (const QString& d : dests) g.locks << TableLock::exclusive(dest_, d, waitMs_);
+  for (const QString& s : srcs) g.locks << TableLock::shared(src_, s, waitMs_);
+  if (g.server) {
+    for (const QString& s : srcs) g.data << readAny(src_, s);
+    for (const QString& d : dests) g.finals << BaseName(d);
+    groups_.push_back(std::move(g));
+    return;
+  }
   try {
     for (int i = 0; i < dests.size(); ++i) {
       const QString srcPath = src_.filePath(srcs[i]);
-      if (srcPath.isEmpty()) missing(src_.dir(), srcs[i]);
+      if (srcPath.isEmpty() && !src_.onServer(srcs[i])) missing(src_.dir(), srcs[i]);
       QString destPath = existing(dests[i]);
       const QString destName = destPath.isEmpty() ? BaseName(dests[i]) : QFileInfo(destPath).completeBaseName();
       if (destPath.isEmpty()) destPath = dest_.newFilePath(dests[i]);
       const QString tmp = tempPathIn(dir, destName);
       g.tmps << tmp;
       g.finals << destPath;
-      if (!pageCopy(tmp, srcPath, destName, src_.dir() != dir)) {
+      if (src_.onServer(srcs[i])) {
+        writeFolder(tmp, destName, readAny(src_, srcs[i]), true);
+      } else if (!pageCopy(tmp, srcPath, destName, src_.dir() != dir)) {
         FileDb f(tmp, false, true);
         buildCopy(f, srcPath, srcs[i], destName, src_.dir() != dir);
       }
@@ -256,6 +296,29 @@ void ReplaceBatch::stage(const QStringList& dests, const QStringList& srcs) {
 }
 
 void ReplaceBatch::commit() {
+  if (groups_.empty()) return;
+  // The ward's groups change in one server transaction: a workstation killed meanwhile leaves
+  // every one of them as it was.
+  QStringList serverDests;
+  QList<TableData> serverData;
+  std::vector<Group> folderGroups;
+  for (Group& g : groups_) {
+    if (!g.server) {
+      folderGroups.push_back(std::move(g));
+      continue;
+    }
+    serverDests << g.finals;
+    serverData << g.data;
+  }
+  if (!serverDests.isEmpty()) {
+    try {
+      serverCommit(dest_, serverDests, serverData);
+    } catch (...) {
+      groups_ = std::move(folderGroups);
+      throw;
+    }
+  }
+  groups_ = std::move(folderGroups);
   if (groups_.empty()) return;
   const QString dir = dest_.dir();
   bool intentWritten = false;

@@ -46,6 +46,8 @@ class ServerConnection {
 
   // An identifier quoted for SQL ("M_患者情報" → "\"M_患者情報\"").
   QString quote(const QString& identifier) const;
+  // A text quoted as a literal, for the few statements that take no parameters (COMMENT).
+  QString literal(const QString& text) const;
   // A table of the ward, schema-qualified and quoted.
   QString table(const QString& name) const;
 
@@ -64,6 +66,9 @@ class ServerConnection {
   void commit();
   void rollback();
   bool inTransaction() const { return inTransaction_; }
+  // Whether the server is still there for this session (it notices a server that went away
+  // without sending anything).
+  bool alive();
 
  private:
   struct Result;
@@ -86,6 +91,12 @@ class ServerTransaction {
   ServerConnection& c_;
   bool done_ = false;
 };
+
+// Creates the table of structure def under name (def's own when empty) in the ward, within the
+// session's transaction if one is open: its fields with their byte rules and NOT NULLs, its
+// indexes (their names kept as comments, since the server's index names are the schema's), and
+// the row number every table of a ward carries.
+void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& name = {});
 
 // The column type a field takes on the server; a text's size is kept by its byte rule (a CHECK
 // named "bytes:FIELD:SIZE", see ServerByteRule).

@@ -138,6 +138,8 @@ QStringList dropGuardStatements(const QString& prefix) {
 
 QString translate(sqlite3* db, int rc, const QString& table) {
   const QString raw = db ? sqliteText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+  // The server engine's own words, already naming the server and the table.
+  if (raw.startsWith(QLatin1String("lumera: "))) return raw.mid(8);
   const int primary = rc & 0xFF;
   const QString where = table.isEmpty() ? QString() : QStringLiteral("テーブル %1: ").arg(BaseName(table));
   if (primary == SQLITE_CONSTRAINT) {
@@ -330,6 +332,35 @@ bool pageCopy(const QString& tmp, const QString& srcPath, const QString& destNam
   }
   removeFileAndJournal(tmp);
   return false;
+}
+
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+  if (v.isNull() || !v.isValid()) return sqlite3_bind_null(st, i);
+  switch (v.typeId()) {
+    case QMetaType::Bool: return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long: return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QDate: {
+      const QDate d = v.toDate();
+      if (!d.isValid()) return sqlite3_bind_null(st, i);
+      const QByteArray b = d.toString(Qt::ISODate).toUtf8();
+      return sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+      const QByteArray b = v.toString().toUtf8();
+      return sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+  }
 }
 
 int columnKind(sqlite3_stmt* st, int c) {

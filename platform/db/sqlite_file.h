@@ -110,6 +110,10 @@ void buildCopy(FileDb& f, const QString& srcPath, const QString& srcLabel, const
 // that is not so or anything fails; tmp is then gone and buildCopy does the work (and reports).
 bool pageCopy(const QString& tmp, const QString& srcPath, const QString& destName, bool guard);
 
+// Binds a value as the engine stores it (dates as ISO text, truths as 0 and 1) to parameter i
+// (1-based); SQLite's result code.
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v);
+
 // Declared kind of a result column, -1 when the column is an expression.
 int columnKind(sqlite3_stmt* st, int c);
 // A column of the current row as the kind of its field gives it.

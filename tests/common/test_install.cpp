@@ -114,7 +114,7 @@ TEST(Lumeractl, HelpAndUnknownOptionsChangeNothing) {
     const char* out;  // on stdout
     const char* err;  // on stderr
   } cases[] = {
-      {{"init", "--help"}, 0, "lumeractl init [--demo] [--switch] [ROOT]", ""},
+      {{"init", "--help"}, 0, "lumeractl init [--demo] [--switch] [--server URI [--ward NAME]] [ROOT]", ""},
       {{"init", "-h"}, 0, "lumeractl init", ""},
       {{"init", "--demo", "--help"}, 0, "lumeractl init", ""},
       {{"print", "plan", "--help"}, 0, "lumeractl print plan ID", ""},

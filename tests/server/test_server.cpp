@@ -218,7 +218,7 @@ TEST(ServerInit, CreatesEveryWardTableWithItsColumnsAndKeys) {
   for (const db::TableDef& def : WardTables()) {
     const db::Rows cols = c.query(
         QStringLiteral("SELECT column_name, data_type, is_nullable FROM information_schema.columns "
-                       "WHERE table_schema = $1 AND table_name = $2 ORDER BY ordinal_position"),
+                       "WHERE table_schema = $1 AND table_name = $2 AND column_name <> 'lumera_rowid' ORDER BY ordinal_position"),
         {ward.name(), def.name});
     ASSERT_EQ(cols.size(), def.fields.size()) << def.name.toStdString();
     for (int i = 0; i < cols.size(); ++i) {
@@ -236,8 +236,10 @@ TEST(ServerInit, CreatesEveryWardTableWithItsColumnsAndKeys) {
       EXPECT_EQ(cols.value(i, 2).toString(), f.required ? QStringLiteral("NO") : QStringLiteral("YES"));
     }
     for (const db::Index& ix : def.indexes) {
+      // Index names are the schema's on the server: each keeps the suite's name as its comment.
       const db::Rows r = c.query(QStringLiteral("SELECT indexdef FROM pg_catalog.pg_indexes WHERE schemaname = $1 AND "
-                                                "tablename = $2 AND indexname = $3"),
+                                                "tablename = $2 AND pg_catalog.obj_description(format('%I.%I', schemaname, "
+                                                "indexname)::regclass, 'pg_class') = $3"),
                                  {ward.name(), def.name, ix.name});
       ASSERT_EQ(r.size(), 1) << ix.name.toStdString();
       const QString indexDef = r.value(0, 0).toString();
@@ -262,7 +264,10 @@ TEST(ServerInit, DemoMastersEqualThoseOfAFolderInstallation) {
   db::ServerConnection server(testServer(), ward.name());
   db::Connection local{db::Location(folder.dataDir())};
   for (const db::TableDef& def : WardTables()) {
-    const QStringList onServer = rowTexts(server.query(QStringLiteral("SELECT * FROM ") + server.table(def.name)));
+    QStringList fields;
+    for (const db::Field& f : def.fields) fields << server.quote(f.name);
+    const QStringList onServer =
+        rowTexts(server.query(QStringLiteral("SELECT %1 FROM %2").arg(fields.join(QLatin1Char(',')), server.table(def.name))));
     const QStringList inFolder = rowTexts(local.query(QStringLiteral("SELECT * FROM \"%1\"").arg(def.name)));
     EXPECT_FALSE(onServer.isEmpty()) << def.name.toStdString();
     EXPECT_EQ(onServer, inFolder) << def.name.toStdString();
@@ -299,7 +304,7 @@ TEST(ServerInit, ByteRuleCountsAsTheSuiteDoes) {
     ASSERT_EQ(text::sjisLength(tc.text) <= 20, tc.fits) << "the case disagrees with the suite's own count";
     const QString key = QString::number(++code);
     try {
-      c.exec(QStringLiteral("INSERT INTO %1 VALUES ($1, $2, $3)").arg(c.table(QStringLiteral("S_日付説明"))), {key, tc.text, code},
+      c.exec(QStringLiteral("INSERT INTO %1 (\"説明コード\", \"説明\", \"表示順\") VALUES ($1, $2, $3)").arg(c.table(QStringLiteral("S_日付説明"))), {key, tc.text, code},
              QStringLiteral("S_日付説明"));
       EXPECT_TRUE(tc.fits) << "an over-limit text was stored";
     } catch (const db::Error& e) {
@@ -542,7 +547,7 @@ TEST(ServerMove, WardHoldingDataIsRefusedUnlessMergedRowsAreNew) {
                                .toLongLong();
   {
     db::ServerConnection c(testServer(), item.name());
-    c.exec(QStringLiteral("INSERT INTO %1 VALUES ($1, $2, $3)").arg(c.table(QStringLiteral("D_項目情報"))),
+    c.exec(QStringLiteral("INSERT INTO %1 (\"項目番号\", \"表示順\", \"項目名称\") VALUES ($1, $2, $3)").arg(c.table(QStringLiteral("D_項目情報"))),
            {itemNo, 99.0, QStringLiteral("病棟の項目")});
   }
 

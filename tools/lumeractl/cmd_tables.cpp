@@ -8,7 +8,9 @@
 #include "common/SelectBackUpDate.h"
 #include "common/Install.h"
 #include "common/Schemas.h"
+#include "common/ServerWard.h"
 #include "platform/db/db.h"
+#include "platform/db/server.h"
 #include "tools/lumeractl/commands.h"
 #include "tools/lumeractl/options.h"
 
@@ -20,10 +22,42 @@ namespace {
 
 int cmdInit(const QStringList& args) {
   lumeractl::Options o(QStringLiteral("init"));
-  o.flag(QStringLiteral("--demo")).flag(QStringLiteral("--switch")).optionalPositional(QStringLiteral("ROOT"));
+  o.flag(QStringLiteral("--demo"))
+      .flag(QStringLiteral("--switch"))
+      .option(QStringLiteral("--server"), QStringLiteral("URI"))
+      .option(QStringLiteral("--ward"), QStringLiteral("NAME"))
+      .optionalPositional(QStringLiteral("ROOT"));
   if (const int rc = o.parse(args); rc >= 0) return rc;
   const bool demo = o.isSet(QStringLiteral("--demo"));
   const QString root = o.args().isEmpty() ? DefaultInstallRoot() : o.arg(0);
+  const QString server = o.value(QStringLiteral("--server"));
+  const QString ward = o.value(QStringLiteral("--ward"), QString::fromLatin1(db::kDefaultWard));
+  if (o.isSet(QStringLiteral("--ward")) && server.isEmpty()) {
+    err() << "エラー: --ward は --server と一緒に指定してください\n";
+    return 2;
+  }
+  if (!server.isEmpty()) {
+    if (demo) {
+      err() << "エラー: --demo は --server と一緒には使えません（デモのワードは lumeractl server init --demo で作ります）\n";
+      return 2;
+    }
+    // The ward must be there with every table before this PC is pointed at it: a workstation of a
+    // ward that does not answer could not even start.
+    try {
+      db::ServerConnection c(server, ward);
+      c.requireWard();
+      const QStringList there = c.tables();
+      QStringList missing;
+      for (const db::TableDef& d : WardTables())
+        if (!there.contains(d.name, Qt::CaseInsensitive)) missing << d.name;
+      if (!missing.isEmpty())
+        throw db::Error(QStringLiteral("サーバー %1 のワード %2 にテーブルがありません: %3")
+                            .arg(c.server(), c.ward(), missing.join(QStringLiteral(", "))));
+    } catch (const db::Error& e) {
+      err() << "エラー: " << e.message() << '\n';
+      return 1;
+    }
+  }
   if (!o.isSet(QStringLiteral("--switch"))) {
     const QString current = OtherInstallationWithData(root);
     if (!current.isEmpty()) {
@@ -38,6 +72,12 @@ int cmdInit(const QStringList& args) {
   int rc = CreateInstallation(root, demo, &msg, &log);
   // The manual follows the programs: a set-up run again after an upgrade brings the new one.
   if (rc == 0) rc = InstallManual(root, &msg, &log);
+  // The folder keeps this workstation's own tables; the masters, patients and plans are the ward's.
+  for (const QString& alias : {QStringLiteral("LUMERA"), QStringLiteral("LUMERA_KANGO")}) {
+    if (rc != 0 || server.isEmpty()) break;
+    rc = SetAliasServer(alias, server, ward, msg);
+    if (rc == 0) log << QStringLiteral("エイリアス %1 の共有テーブル = サーバー %2 のワード %3").arg(alias, db::ServerDisplayName(server), ward);
+  }
   for (const auto& l : log) out() << l << '\n';
   if (rc != 0) {
     err() << "エラー: " << msg << '\n';
@@ -168,11 +208,14 @@ int cmdCheck(const QStringList& args) {
 
 const bool registered =
     lumeractl::Register("init",
-                        "lumeractl init [--demo] [--switch] [ROOT]\n"
+                        "lumeractl init [--demo] [--switch] [--server URI [--ward NAME]] [ROOT]\n"
                         "                                 create an installation (default ROOT: $LUMERA_HOME or\n"
                         "                                 ~/.local/share/lumera) and point the aliases at it; never\n"
                         "                                 destroys data. --switch: also when the aliases point at\n"
-                        "                                 another installation that holds data",
+                        "                                 another installation that holds data. --server: make this PC a\n"
+                        "                                 workstation of the ward NAME (default lumera) on that server:\n"
+                        "                                 masters, patients and plans are the ward's, ROOT keeps this\n"
+                        "                                 PC's work, print and template tables",
                         cmdInit) &&
     lumeractl::Register("tables", "lumeractl tables ALIAS           list the tables of a location with their row counts",
                         cmdTables) &&

@@ -1,0 +1,94 @@
+#pragma once
+// The server engine under Location: the tables a ward keeps on its PostgreSQL server, read and
+// written with the same operations as the folder's tables, and SQL of a Connection reaching
+// them. Only platform/db includes this.
+//
+// On the server every table of the ward carries one column more than in a folder, the row's
+// number kRowIdColumn: it keeps the order rows were written in, which a table file keeps in its
+// rowid and which the suite's lists and printouts rely on. It is never shown as a field.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+#include <sqlite3.h>
+
+#include "platform/db/db.h"
+#include "platform/db/server.h"
+
+namespace lumera::db::detail {
+
+inline constexpr char kRowIdColumn[] = "lumera_rowid";
+
+// A session of the ward's server taken from this process's pool, given back when the last copy
+// goes (a broken one or one left in a transaction is closed instead).
+std::shared_ptr<ServerConnection> takeSession(const ServerPlace& place);
+
+// A table's structure and rows in the order they were written.
+struct TableData {
+  TableDef def;
+  QList<QVariantList> rows;
+};
+
+// The name the ward gives the table (its case may differ from the one asked for), or an empty
+// text when the ward has no such table.
+QString serverName(ServerConnection& c, const QString& table);
+// Throws naming the table, the ward and the server when it is missing.
+QString requireServerName(ServerConnection& c, const QString& table);
+TableDef serverStructure(ServerConnection& c, const QString& name);
+TableData readServer(ServerConnection& c, const QString& name);
+// Creates the table under name in c's transaction: fields, the byte rules of text fields,
+// indexes, and the row number.
+void createServer(ServerConnection& c, const TableDef& def, const QString& name);
+// Writes rows into the table name of structure def, many at a time; fields by def's order.
+void insertServer(ServerConnection& c, const QString& name, const TableDef& def, const QList<QVariantList>& rows);
+// Makes dest (name as given, created if missing) a copy of data within c's transaction.
+void putServer(ServerConnection& c, const QString& dest, const TableData& data);
+
+// A table of a folder: structure and rows in rowid order.
+TableData readFolder(const QString& path);
+// Writes data as the new table file path under destName; guard applies the exact byte rule.
+void writeFolder(const QString& path, const QString& destName, const TableData& data, bool guard);
+
+// Whatever location the table is in.
+TableData readAny(const Location& loc, const QString& table);
+
+// Table locks on the server: advisory locks of one session per ward and process, which the
+// server lets go when the process ends however it ends.
+struct ServerLockKey {
+  QString label;   // the table or step as messages name it
+  QString display; // the server, without password
+  QString ward;
+  qint64 key = 0;
+  std::shared_ptr<const ServerPlace> place;
+};
+ServerLockKey serverLockKey(const ServerPlace& place, const QString& what);
+// One attempt; true when had. Throws when the server cannot be asked.
+bool trySharedOnServer(const ServerLockKey& k);
+bool tryExclusiveOnServer(const ServerLockKey& k);
+void releaseOnServer(const ServerLockKey& k, bool exclusive);
+// The workstations and programs holding the lock, for a message.
+QString serverHolders(const ServerLockKey& k);
+
+// SQL of a Connection over the ward's tables: each one a virtual table of the connection's
+// in-memory database, reading and writing through the connection's own server session (so a
+// transaction of the connection is one transaction on the server too).
+struct ServerLink {
+  explicit ServerLink(const Location& loc);
+  ~ServerLink();
+  std::shared_ptr<const ServerPlace> place;
+  std::shared_ptr<ServerConnection> session;
+  // A write that failed inside a transaction: the transaction may only roll back.
+  bool failed = false;
+  bool moduleRegistered = false;
+};
+
+// Makes the ward's table (base name) known to the connection's SQL as temp.<base>; detaching
+// drops that name again (never the ward's table).
+void attachServerTable(sqlite3* db, ServerLink& link, const QString& base);
+void detachServerTable(sqlite3* db, const QString& base);
+
+}  // namespace lumera::db::detail

@@ -1,0 +1,289 @@
+// Location's operations on the tables a ward keeps on its server. What must change together
+// changes in one server transaction; the table locks are the server's advisory locks.
+#include "platform/db/server_location.h"
+
+#include <QTemporaryDir>
+#include <QFile>
+
+#include "platform/db/folder.h"
+#include "platform/db/lock.h"
+#include "platform/db/server_engine.h"
+#include "platform/db/sqlite_file.h"
+
+namespace lumera::db::detail {
+
+namespace {
+
+std::shared_ptr<ServerConnection> session(const Location& loc) { return takeSession(*loc.server()); }
+
+QString serverWhere(ServerConnection& c) { return QStringLiteral("サーバー %1 のワード %2").arg(c.server(), c.ward()); }
+
+}  // namespace
+
+bool serverExists(const Location& loc, const QString& table) {
+  auto c = session(loc);
+  return !serverName(*c, table).isEmpty();
+}
+
+void serverRequire(const Location& loc, const QString& table) {
+  auto c = session(loc);
+  requireServerName(*c, table);
+}
+
+QStringList serverTables(const Location& loc, const QString& prefix) {
+  auto c = session(loc);
+  const Rows r = c->query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                         "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
+                                         "AND left(lower(c.relname), length($2)) = lower($2)"),
+                          {c->ward(), prefix});
+  QStringList out;
+  for (const QVariantList& row : r.data) {
+    const QString name = row.at(0).toString();
+    if (loc.server()->shared(name)) out << name;
+  }
+  return out;
+}
+
+void serverCreate(const Location& loc, const TableDef& def) {
+  auto c = session(loc);
+  ServerTransaction tx(*c);
+  if (!serverName(*c, def.name).isEmpty())
+    throw Error(QStringLiteral("テーブル %1 はすでにあります（%2）").arg(BaseName(def.name), serverWhere(*c)));
+  createServer(*c, def, BaseName(def.name));
+  tx.commit();
+}
+
+TableDef serverStructureOf(const Location& loc, const QString& table) {
+  auto c = session(loc);
+  return serverStructure(*c, requireServerName(*c, table));
+}
+
+void serverEmpty(const Location& loc, const QString& table, int waitMs) {
+  auto c = session(loc);
+  const QString name = requireServerName(*c, table);
+  auto lock = TableLock::onServer(*loc.server(), table, true, waitMs);
+  c->exec(QStringLiteral("DELETE FROM %1").arg(c->table(name)), {}, name);
+}
+
+void serverRemove(const Location& loc, const QStringList& tables) {
+  auto c = session(loc);
+  QList<std::shared_ptr<TableLock>> locks;
+  QStringList names;
+  for (const QString& t : tables) {
+    const QString name = serverName(*c, t);
+    if (name.isEmpty()) continue;
+    locks << TableLock::onServer(*loc.server(), t, true, 0);
+    names << name;
+  }
+  if (names.isEmpty()) return;
+  // A plan's four tables go in one transaction: all of them or none.
+  ServerTransaction tx(*c);
+  for (const QString& n : names) c->exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(c->table(n)), {}, n);
+  tx.commit();
+}
+
+void serverPack(const Location& loc, const QString& table) {
+  // The server packs its tables itself (autovacuum); what remains is the rule that nobody else
+  // uses the table meanwhile, which a pack of a folder's table needs.
+  serverRequire(loc, table);
+  auto lock = TableLock::onServer(*loc.server(), table, true, 0);
+}
+
+void serverReplace(const Location& dest, const QStringList& dests, const Location& src, const QStringList& srcs, int waitMs) {
+  if (dests.size() != srcs.size() || dests.isEmpty()) throw Error(QStringLiteral("置き換えるテーブルの指定が正しくありません"));
+  QList<std::shared_ptr<TableLock>> locks;
+  for (const QString& d : dests) locks << TableLock::onServer(*dest.server(), d, true, waitMs);
+  for (const QString& s : srcs) locks << TableLock::shared(src, s, waitMs);
+  QList<TableData> data;
+  for (const QString& s : srcs) data << readAny(src, s);
+  serverCommit(dest, dests, data);
+}
+
+void serverCommit(const Location& dest, const QStringList& dests, const QList<TableData>& data) {
+  auto c = session(dest);
+  ServerTransaction tx(*c);
+  for (int i = 0; i < dests.size(); ++i) putServer(*c, dests[i], data[i]);
+  tx.commit();
+}
+
+int serverAppend(const Location& dest, const QString& destTable, const Location& src, const QString& srcTable) {
+  auto destLock = TableLock::shared(dest, destTable);
+  auto srcLock = TableLock::shared(src, srcTable);
+  const TableData from = readAny(src, srcTable);
+  QList<int> pick;  // for each field of dest, the source's field or -1
+  if (dest.onServer(destTable)) {
+    auto c = session(dest);
+    const QString name = requireServerName(*c, destTable);
+    const TableDef to = serverStructure(*c, name);
+    TableDef matched;
+    matched.name = name;
+    for (const Field& f : to.fields)
+      if (const int i = from.def.fieldIndex(f.name); i >= 0) {
+        matched.fields << f;
+        pick << i;
+      }
+    QList<QVariantList> rows;
+    for (const QVariantList& r : from.rows) {
+      QVariantList out;
+      for (const int i : pick) out << r.value(i);
+      rows << out;
+    }
+    ServerTransaction tx(*c);
+    insertServer(*c, name, matched, rows);
+    tx.commit();
+    return matched.fields.isEmpty() ? 0 : int(rows.size());
+  }
+  // Into a table of the folder from one of the server.
+  const QString path = dest.filePath(destTable);
+  if (path.isEmpty()) missing(dest.dir(), destTable);
+  FileDb f(path);
+  if (isWorkTable(BaseName(destTable))) f.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+  const TableDef to = readStructure(f);
+  for (const QString& g : guardStatements(to.fields, QStringLiteral("main"), to.name, QStringLiteral("guard"))) f.exec(g, destTable);
+  QStringList cols, ph;
+  for (const Field& fd : to.fields)
+    if (const int i = from.def.fieldIndex(fd.name); i >= 0) {
+      cols << quoted(fd.name);
+      ph << QStringLiteral("?");
+      pick << i;
+    }
+  if (cols.isEmpty()) return 0;
+  f.exec(QStringLiteral("BEGIN"));
+  sqlite3_stmt* st = nullptr;
+  const QByteArray sql =
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(to.name), cols.join(QLatin1Char(',')), ph.join(QLatin1Char(','))).toUtf8();
+  int rc = sqlite3_prepare_v2(f.handle(), sql.constData(), int(sql.size()), &st, nullptr);
+  for (const QVariantList& r : from.rows) {
+    if (rc != SQLITE_OK) break;
+    for (int k = 0; k < pick.size(); ++k) bindValue(st, k + 1, r.value(pick[k]));
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    sqlite3_reset(st);
+  }
+  const QString msg = rc == SQLITE_OK ? QString() : translate(f.handle(), rc, destTable);
+  sqlite3_finalize(st);
+  if (!msg.isNull()) {
+    f.exec(QStringLiteral("ROLLBACK"));
+    throw Error(msg);
+  }
+  f.exec(QStringLiteral("COMMIT"), destTable);
+  return int(from.rows.size());
+}
+
+QStringList serverCheck(const Location& loc, const QString& table, const TableDef* expected) {
+  QStringList problems;
+  try {
+    auto c = session(loc);
+    const QString name = serverName(*c, table);
+    if (name.isEmpty()) return {QStringLiteral("テーブル %1 がありません（%2）").arg(BaseName(table), serverWhere(*c))};
+    const TableDef got = serverStructure(*c, name);
+    if (!expected) return problems;
+    if (got.fields.size() != expected->fields.size())
+      problems << QStringLiteral("項目数が違います（%1、正しくは %2）").arg(got.fields.size()).arg(expected->fields.size());
+    for (int i = 0; i < qMin(got.fields.size(), expected->fields.size()); ++i) {
+      const Field& a = got.fields[i];
+      const Field& b = expected->fields[i];
+      const auto shown = [](const Field& f) {
+        return f.name + QLatin1Char(' ') + DeclaredType(f) + (f.required ? QStringLiteral(" NOT NULL") : QString());
+      };
+      if (a.name != b.name || a.kind != b.kind || a.size != b.size || a.required != b.required)
+        problems << QStringLiteral("%1 番目の項目が違います: %2（正しくは %3）").arg(i + 1).arg(shown(a), shown(b));
+    }
+    for (const Index& ix : expected->indexes) {
+      bool found = false;
+      for (const Index& g : got.indexes)
+        found = found || (g.name.compare(ix.name, Qt::CaseInsensitive) == 0 && g.fields == ix.fields && g.unique == ix.unique);
+      if (!found) problems << QStringLiteral("索引 %1 がないか、違います").arg(ix.name);
+    }
+  } catch (const Error& e) {
+    problems << e.message();
+  }
+  return problems;
+}
+
+QList<QByteArray> serverSnapshot(const Location& loc, const QStringList& tables, int waitMs) {
+  QList<std::shared_ptr<TableLock>> locks;
+  for (const QString& t : tables) locks << TableLock::onServer(*loc.server(), t, false, waitMs);
+  auto c = session(loc);
+  // One view of the ward for every table: an archive holds the masters of one moment.
+  c->begin();
+  QList<TableData> data;
+  QStringList names;
+  try {
+    c->exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    for (const QString& t : tables) {
+      const QString name = requireServerName(*c, t);
+      names << name;
+      data << readServer(*c, name);
+    }
+    c->commit();
+  } catch (...) {
+    try {
+      c->rollback();
+    } catch (const Error&) {
+    }
+    throw;
+  }
+  // Archives and backups exchange table files: the same a folder installation would give.
+  QTemporaryDir dir;
+  if (!dir.isValid()) throw Error(QStringLiteral("一時フォルダを作成できません"));
+  QList<QByteArray> out;
+  for (int i = 0; i < data.size(); ++i) {
+    const QString path = dir.filePath(QStringLiteral("t%1.db").arg(i));
+    writeFolder(path, names[i], data[i], false);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("テーブル %1 を読めません").arg(names[i]));
+    out << f.readAll();
+  }
+  return out;
+}
+
+QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QStringList& tables, const QStringList& columns) {
+  QList<std::optional<QVariantList>> out;
+  for (int i = 0; i < tables.size(); ++i) out << std::nullopt;
+  if (tables.isEmpty()) return out;
+  auto c = session(loc);
+  // Which of the tables are there, by their names on the server, and with which of the columns.
+  QStringList lowered;
+  for (const QString& t : tables) lowered << BaseName(t).toLower();
+  const Rows present = c->query(
+      QStringLiteral("SELECT c.relname, a.attname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                     "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                     "WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])"),
+      {c->ward(), QStringLiteral("{") + [&] {
+         QStringList q;
+         for (const QString& l : lowered) q << QLatin1Char('"') + QString(l).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
+         return q.join(QLatin1Char(','));
+       }() + QStringLiteral("}")});
+  QHash<QString, QString> nameOf;            // lower-case → server's name
+  QHash<QString, QSet<QString>> columnsOf;  // server's name → its columns
+  for (const QVariantList& r : present.data) {
+    const QString name = r.at(0).toString();
+    nameOf.insert(name.toLower(), name);
+    columnsOf[name].insert(r.at(1).toString());
+  }
+  // Many tables a statement: thousands of plans are a few round trips.
+  constexpr int kPerStatement = 200;
+  for (int start = 0; start < tables.size(); start += kPerStatement) {
+    QStringList parts;
+    for (int i = start; i < std::min<int>(int(tables.size()), start + kPerStatement); ++i) {
+      const QString name = nameOf.value(lowered[i]);
+      if (name.isEmpty()) continue;
+      out[i] = QVariantList();
+      QStringList cols{QString::number(i)};
+      for (const QString& col : columns)
+        cols << (columnsOf.value(name).contains(col) ? c->quote(col) : QStringLiteral("NULL"));
+      parts << QStringLiteral("(SELECT %1 FROM %2 ORDER BY %3 LIMIT 1)")
+                   .arg(cols.join(QLatin1Char(',')), c->table(name), c->quote(QLatin1String(kRowIdColumn)));
+    }
+    if (parts.isEmpty()) continue;
+    const Rows r = c->query(parts.join(QStringLiteral(" UNION ALL ")));
+    for (const QVariantList& row : r.data) {
+      const int i = row.at(0).toInt();
+      out[i] = row.mid(1);
+    }
+  }
+  return out;
+}
+
+}  // namespace lumera::db::detail

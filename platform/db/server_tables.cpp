@@ -1,0 +1,374 @@
+// The ward's tables on the server: sessions, names, structures, rows both ways, and table locks
+// as advisory locks.
+#include "platform/db/server_engine.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/db/folder.h"
+#include "platform/db/sqlite_file.h"
+
+namespace lumera::db::detail {
+
+namespace {
+
+QString poolKey(const ServerPlace& p) { return p.server + QLatin1Char('\n') + p.ward; }
+
+std::mutex& poolMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Idle sessions by server and ward. A new session costs the server a process of its own; a
+// window that runs a statement per click would otherwise pay that each time.
+QHash<QString, std::vector<ServerConnection*>>& pool() {
+  static QHash<QString, std::vector<ServerConnection*>> p;
+  return p;
+}
+
+constexpr size_t kIdleSessions = 4;
+
+Kind kindOfServerType(const QString& type) {
+  if (type.startsWith(QLatin1String("character varying"))) return Kind::Text;
+  if (type == QLatin1String("text")) return Kind::Memo;
+  if (type == QLatin1String("smallint")) return Kind::Short;
+  if (type == QLatin1String("integer") || type == QLatin1String("bigint")) return Kind::Integer;
+  if (type == QLatin1String("double precision") || type == QLatin1String("real") || type.startsWith(QLatin1String("numeric")))
+    return Kind::Float;
+  if (type == QLatin1String("date")) return Kind::Date;
+  if (type == QLatin1String("boolean")) return Kind::Logical;
+  if (type == QLatin1String("bytea")) return Kind::Picture;
+  return Kind::Memo;
+}
+
+}  // namespace
+
+std::shared_ptr<ServerConnection> takeSession(const ServerPlace& place) {
+  const QString key = poolKey(place);
+  ServerConnection* c = nullptr;
+  {
+    std::lock_guard<std::mutex> g(poolMutex());
+    auto& idle = pool()[key];
+    while (!idle.empty() && !c) {
+      c = idle.back();
+      idle.pop_back();
+      // A session of a server that restarted meanwhile is of no use; the next one is.
+      if (!c->alive()) {
+        delete c;
+        c = nullptr;
+      }
+    }
+  }
+  if (!c) c = new ServerConnection(place.server, place.ward);
+  return std::shared_ptr<ServerConnection>(c, [key](ServerConnection* s) {
+    if (s->alive()) {
+      std::lock_guard<std::mutex> g(poolMutex());
+      auto& idle = pool()[key];
+      if (idle.size() < kIdleSessions) {
+        idle.push_back(s);
+        return;
+      }
+    }
+    delete s;
+  });
+}
+
+QString serverName(ServerConnection& c, const QString& table) {
+  checkName(table);
+  // Names compare without regard to case, as in a folder; they are ASCII apart from caseless
+  // Japanese, so lower() of any collation does.
+  const Rows r = c.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                        "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
+                                        "AND lower(c.relname) = lower($2) ORDER BY c.relname LIMIT 1"),
+                         {c.ward(), BaseName(table)});
+  return r.isEmpty() ? QString() : r.value(0, 0).toString();
+}
+
+QString requireServerName(ServerConnection& c, const QString& table) {
+  const QString name = serverName(c, table);
+  if (name.isEmpty())
+    throw Error(QStringLiteral("サーバー %1 のワード %2 にテーブル %3 がありません").arg(c.server(), c.ward(), BaseName(table)));
+  return name;
+}
+
+TableDef serverStructure(ServerConnection& c, const QString& name) {
+  TableDef def;
+  def.name = name;
+  const Rows cols = c.query(
+      QStringLiteral("SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull, c.oid "
+                     "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                     "WHERE n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+      {c.ward(), name}, name);
+  if (cols.isEmpty())
+    throw Error(QStringLiteral("サーバー %1 のワード %2 にテーブル %3 がありません").arg(c.server(), c.ward(), name));
+  const QString oid = cols.value(0, 3).toString();
+  QHash<QString, int> sizes;
+  const Rows checks = c.query(QStringLiteral("SELECT conname FROM pg_catalog.pg_constraint WHERE conrelid = $1::oid AND contype = 'c'"),
+                              {oid}, name);
+  for (const QVariantList& r : checks.data) {
+    const QString n = r.at(0).toString();
+    if (!n.startsWith(QLatin1String("bytes:"))) continue;
+    const int colon = n.lastIndexOf(QLatin1Char(':'));
+    sizes.insert(n.mid(6, colon - 6), n.mid(colon + 1).toInt());
+  }
+  for (const QVariantList& r : cols.data) {
+    Field f;
+    f.name = r.at(0).toString();
+    if (f.name == QLatin1String(kRowIdColumn)) continue;
+    f.kind = kindOfServerType(r.at(1).toString());
+    f.required = r.at(2).toBool();
+    if (f.kind == Kind::Text) f.size = sizes.value(f.name);
+    def.fields << f;
+  }
+  const Rows ix = c.query(
+      QStringLiteral("SELECT coalesce(pg_catalog.obj_description(i.indexrelid, 'pg_class'), ic.relname), i.indisunique, "
+                     "(SELECT string_agg(a.attname, E'\\t' ORDER BY k.ord) FROM unnest(i.indkey) WITH ORDINALITY AS k(attnum, ord) "
+                     " JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum) "
+                     "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
+                     "WHERE i.indrelid = $1::oid AND NOT i.indisprimary ORDER BY i.indexrelid"),
+      {oid}, name);
+  for (const QVariantList& r : ix.data) {
+    Index x;
+    x.name = r.at(0).toString();
+    x.unique = r.at(1).toBool();
+    x.fields = r.at(2).toString().split(QLatin1Char('\t'));
+    def.indexes << x;
+  }
+  return def;
+}
+
+TableData readServer(ServerConnection& c, const QString& name) {
+  TableData t;
+  t.def = serverStructure(c, name);
+  QStringList cols;
+  for (const Field& f : t.def.fields) cols << c.quote(f.name);
+  if (cols.isEmpty()) return t;
+  t.rows = c.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                       .arg(cols.join(QLatin1Char(',')), c.table(name), c.quote(QLatin1String(kRowIdColumn))),
+                   {}, name)
+               .data;
+  return t;
+}
+
+void createServer(ServerConnection& c, const TableDef& def, const QString& name) { CreateServerTable(c, def, name); }
+
+void insertServer(ServerConnection& c, const QString& name, const TableDef& def, const QList<QVariantList>& rows) {
+  if (rows.isEmpty() || def.fields.isEmpty()) return;
+  QStringList cols;
+  for (const Field& f : def.fields) cols << c.quote(f.name);
+  const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(c.table(name), cols.join(QLatin1Char(',')));
+  const int width = int(def.fields.size());
+  // Many rows a statement: a plan's save is a few round trips, not one a row. The server takes
+  // at most 65,535 parameters in one.
+  const int perStatement = std::max(1, 30000 / width);
+  for (int start = 0; start < rows.size(); start += perStatement) {
+    const int end = std::min<int>(int(rows.size()), start + perStatement);
+    QStringList tuples;
+    QVariantList params;
+    params.reserve((end - start) * width);
+    for (int r = start; r < end; ++r) {
+      QStringList ph;
+      for (int i = 0; i < width; ++i) {
+        params << (i < rows[r].size() ? rows[r][i] : QVariant());
+        ph << QStringLiteral("$%1").arg(params.size());
+      }
+      tuples << QLatin1Char('(') + ph.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    c.exec(head + tuples.join(QLatin1Char(',')), params, name);
+  }
+}
+
+namespace {
+
+bool sameFields(const TableDef& a, const TableDef& b) {
+  if (a.fields.size() != b.fields.size() || a.indexes.size() != b.indexes.size()) return false;
+  for (int i = 0; i < a.fields.size(); ++i) {
+    const Field& x = a.fields[i];
+    const Field& y = b.fields[i];
+    if (x.name != y.name || x.kind != y.kind || x.size != y.size || x.required != y.required) return false;
+  }
+  for (int i = 0; i < a.indexes.size(); ++i)
+    if (a.indexes[i].name != b.indexes[i].name || a.indexes[i].fields != b.indexes[i].fields ||
+        a.indexes[i].unique != b.indexes[i].unique)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void putServer(ServerConnection& c, const QString& dest, const TableData& data) {
+  const QString existing = serverName(c, dest);
+  const QString name = existing.isEmpty() ? BaseName(dest) : existing;
+  if (!existing.isEmpty() && sameFields(serverStructure(c, existing), data.def)) {
+    // The same structure: only the rows change, and the table keeps its identity on the server.
+    c.exec(QStringLiteral("DELETE FROM %1").arg(c.table(name)), {}, name);
+  } else {
+    if (!existing.isEmpty()) c.exec(QStringLiteral("DROP TABLE %1").arg(c.table(name)), {}, name);
+    createServer(c, data.def, name);
+  }
+  insertServer(c, name, data.def, data.rows);
+}
+
+TableData readFolder(const QString& path) {
+  auto f = openForReading(path);
+  TableData t;
+  t.def = readStructure(*f);
+  QList<int> kinds;
+  for (const Field& fd : t.def.fields) kinds << int(fd.kind);
+  if (t.def.fields.isEmpty()) return t;
+  QStringList cols;
+  for (const Field& fd : t.def.fields) cols << quoted(fd.name);
+  sqlite3_stmt* st = nullptr;
+  const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(cols.join(QLatin1Char(',')), quoted(t.def.name)).toUtf8();
+  int rc = sqlite3_prepare_v2(f->handle(), sql.constData(), int(sql.size()), &st, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    QVariantList row;
+    row.reserve(kinds.size());
+    for (int i = 0; i < kinds.size(); ++i) row << columnValue(st, i, kinds[i]);
+    t.rows << row;
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) throw Error(translate(f->handle(), rc, t.def.name));
+  return t;
+}
+
+void writeFolder(const QString& path, const QString& destName, const TableData& data, bool guard) {
+  FileDb f(path, false, true);
+  f.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
+  f.exec(QStringLiteral("BEGIN"));
+  const QStringList create = createStatements(data.def, destName);
+  // The table first, then its rows, then the indexes: the same file a copy of a folder's table
+  // gives.
+  f.exec(create.first(), destName);
+  if (guard)
+    for (const QString& g : guardStatements(data.def.fields, QStringLiteral("main"), destName, QStringLiteral("guard")))
+      f.exec(g, destName);
+  if (!data.def.fields.isEmpty() && !data.rows.isEmpty()) {
+    QStringList ph;
+    for (int i = 0; i < data.def.fields.size(); ++i) ph << QStringLiteral("?");
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(destName), ph.join(QLatin1Char(','))).toUtf8();
+    int rc = sqlite3_prepare_v2(f.handle(), sql.constData(), int(sql.size()), &st, nullptr);
+    for (const QVariantList& row : data.rows) {
+      if (rc != SQLITE_OK) break;
+      for (int i = 0; i < data.def.fields.size(); ++i) bindValue(st, i + 1, i < row.size() ? row[i] : QVariant());
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      sqlite3_reset(st);
+    }
+    if (rc != SQLITE_OK) {
+      const QString msg = translate(f.handle(), rc, destName);
+      sqlite3_finalize(st);
+      throw Error(msg);
+    }
+    sqlite3_finalize(st);
+  }
+  for (int i = 1; i < create.size(); ++i) f.exec(create[i], destName);
+  f.exec(QStringLiteral("COMMIT"));
+}
+
+TableData readAny(const Location& loc, const QString& table) {
+  if (loc.onServer(table)) {
+    auto c = takeSession(*loc.server());
+    return readServer(*c, requireServerName(*c, table));
+  }
+  const QString path = loc.filePath(table);
+  if (path.isEmpty()) missing(loc.dir(), table);
+  return readFolder(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Advisory locks
+
+namespace {
+
+std::mutex& lockSessionMutex() {
+  static std::mutex m;
+  return m;
+}
+
+QHash<QString, ServerConnection*>& lockSessions() {
+  static QHash<QString, ServerConnection*> s;
+  return s;
+}
+
+// Runs f on the ward's lock session, made again when the server lost it.
+template <typename F>
+auto onLockSession(const ServerLockKey& k, F f) {
+  std::lock_guard<std::mutex> g(lockSessionMutex());
+  const QString key = poolKey(*k.place);
+  ServerConnection*& c = lockSessions()[key];
+  if (c && !c->alive()) {
+    delete c;
+    c = nullptr;
+  }
+  if (!c) c = new ServerConnection(k.place->server, k.place->ward);
+  return f(*c);
+}
+
+QString oidText(quint32 v) { return QString::number(v); }
+
+}  // namespace
+
+ServerLockKey serverLockKey(const ServerPlace& place, const QString& what) {
+  ServerLockKey k;
+  k.label = what;
+  k.display = ServerDisplayName(place.server);
+  k.ward = place.ward;
+  k.place = std::make_shared<const ServerPlace>(place);
+  const QByteArray h = QCryptographicHash::hash((place.ward + QLatin1Char('\n') + what.toLower()).toUtf8(), QCryptographicHash::Sha1);
+  qint64 v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | quint8(h[i]);
+  k.key = v;
+  return k;
+}
+
+bool trySharedOnServer(const ServerLockKey& k) {
+  return onLockSession(k, [&](ServerConnection& c) {
+    return c.query(QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock_shared($1::bigint)"), {k.key}).value(0, 0).toBool();
+  });
+}
+
+bool tryExclusiveOnServer(const ServerLockKey& k) {
+  return onLockSession(k, [&](ServerConnection& c) {
+    return c.query(QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock($1::bigint)"), {k.key}).value(0, 0).toBool();
+  });
+}
+
+void releaseOnServer(const ServerLockKey& k, bool exclusive) {
+  try {
+    onLockSession(k, [&](ServerConnection& c) {
+      c.query(exclusive ? QStringLiteral("SELECT pg_catalog.pg_advisory_unlock($1::bigint)")
+                        : QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_shared($1::bigint)"),
+              {k.key});
+      return 0;
+    });
+  } catch (const Error&) {
+    // A session the server lost took its locks with it.
+  }
+}
+
+QString serverHolders(const ServerLockKey& k) {
+  try {
+    return onLockSession(k, [&](ServerConnection& c) {
+      const quint64 u = quint64(k.key);
+      const Rows r = c.query(QStringLiteral("SELECT DISTINCT a.application_name FROM pg_catalog.pg_locks l "
+                                            "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+                                            "WHERE l.locktype = 'advisory' AND l.classid = $1::oid AND l.objid = $2::oid "
+                                            "AND l.objsubid = 1 AND l.granted AND l.pid <> pg_catalog.pg_backend_pid() ORDER BY 1"),
+                             {oidText(quint32(u >> 32)), oidText(quint32(u & 0xffffffffu))});
+      QStringList names;
+      for (const QVariantList& row : r.data) names << row.at(0).toString();
+      return names;
+    }).join(QStringLiteral("、"));
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+}  // namespace lumera::db::detail
