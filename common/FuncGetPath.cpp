@@ -238,6 +238,16 @@ db::Location AliasLocation(const QString& AliasName) {
   return db::Location(path, std::make_shared<const db::ServerPlace>(db::ServerPlace{server, ward, std::move(share)}));
 }
 
+db::Location FolderLocation(const QString& Dir) {
+  const QString want = QDir::cleanPath(QDir(Dir).absolutePath());
+  for (const QString& alias : {ConstDef::kAliasLumera, ConstDef::kAliasKango}) {
+    QString path, server, ward, err;
+    if (GetAliasPath(alias, path, err) != 0 || path.isEmpty() || QDir::cleanPath(path) != want) continue;
+    if (GetAliasServer(alias, server, ward, err) == 0 && !server.isEmpty()) return AliasLocation(alias);
+  }
+  return db::Location(Dir);
+}
+
 db::Location BoundAliasLocation(const QString& AliasName, const QString& Dir) {
   // SetAliasPath drops the alias of a folder that does not exist; the user named a folder, not
   // an alias, and a folder that is not there is mostly a medium that is not plugged in.

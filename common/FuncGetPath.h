@@ -36,6 +36,9 @@ int SetAliasServer(const QString& AliasName, const QString& Server, const QStrin
 
 // The table location an alias points at; throws db::Error with the alias's failure text.
 db::Location AliasLocation(const QString& AliasName);
+// The location of a folder: LUMERA's or LUMERA_KANGO's own (with its ward, if it has one) when
+// Dir is that alias's folder, else the folder alone.
+db::Location FolderLocation(const QString& Dir);
 // The folder a caller has just bound to AliasName with SetAliasPath, to work in. Taken from the
 // caller, not read back from the alias file: another program (the command line tool, a second
 // window) may bind the same alias to its own folder in between, and a backup would land there.

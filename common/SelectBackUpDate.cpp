@@ -91,12 +91,21 @@ int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& 
     // "*.*" means every name, with or without an extension.
     if (pattern.endsWith(QStringLiteral(".*"))) filters << pattern.left(pattern.size() - 2);
     // Names starting with "." (the engine's lock folder and temporary files) are no tables.
-    const QStringList found = QDir(dir).entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // A folder whose tables a ward keeps is read through its alias: the files there are not them.
+    const db::Location where = FolderLocation(dir);
+    QStringList found;
+    if (where.server()) {
+      for (const QString& t : where.tables())
+        if (QDir::match(filters, t + QStringLiteral(".db"))) found << t + QStringLiteral(".db");
+      std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    } else {
+      found = QDir(dir).entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    }
     for (const QString& n : found)
       // Table files only: a journal beside a table is another program's transaction at work.
       if (n.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) && !names.contains(n)) names << n;
   }
-  return PackTables(Window, ArchivePath, db::Location(folder), names, Detail);
+  return PackTables(Window, ArchivePath, FolderLocation(folder), names, Detail);
 }
 
 int PackAliasTables(QWidget* Window, const QString& ArchivePath, const QString& Alias, const QStringList& Prefixes,

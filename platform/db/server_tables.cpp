@@ -29,7 +29,15 @@ QHash<QString, std::vector<ServerConnection*>>& pool() {
   return p;
 }
 
-constexpr size_t kIdleSessions = 4;
+// Idle sessions kept, of every ward together: a server allows some hundred sessions for every
+// workstation of the ward.
+constexpr int kIdleSessions = 4;
+
+int idleCount() {
+  int n = 0;
+  for (const auto& v : pool()) n += int(v.size());
+  return n;
+}
 
 Kind kindOfServerType(const QString& type) {
   if (type.startsWith(QLatin1String("character varying"))) return Kind::Text;
@@ -66,8 +74,16 @@ std::shared_ptr<ServerConnection> takeSession(const ServerPlace& place) {
   return std::shared_ptr<ServerConnection>(c, [key](ServerConnection* s) {
     if (s->alive()) {
       std::lock_guard<std::mutex> g(poolMutex());
+      // A session of another ward gives way to this one: a program works in one ward.
+      if (idleCount() >= kIdleSessions)
+        for (auto it = pool().begin(); it != pool().end(); ++it)
+          if (it.key() != key && !it->empty()) {
+            delete it->back();
+            it->pop_back();
+            break;
+          }
       auto& idle = pool()[key];
-      if (idle.size() < kIdleSessions) {
+      if (idleCount() < kIdleSessions) {
         idle.push_back(s);
         return;
       }
@@ -292,17 +308,33 @@ std::mutex& lockSessionMutex() {
   return m;
 }
 
-QHash<QString, ServerConnection*>& lockSessions() {
-  static QHash<QString, ServerConnection*> s;
+struct LockSession {
+  ServerConnection* session = nullptr;
+  int held = 0;  // locks had and not let go
+};
+
+QHash<QString, LockSession>& lockSessions() {
+  static QHash<QString, LockSession> s;
   return s;
 }
 
-// Runs f on the ward's lock session, made again when the server lost it.
+// Runs f on the ward's lock session, made again when the server lost it. The session of a ward
+// that holds no lock any more goes when another ward's is needed.
 template <typename F>
-auto onLockSession(const ServerLockKey& k, F f) {
+auto onLockSession(const ServerLockKey& k, F f, int change = 0) {
   std::lock_guard<std::mutex> g(lockSessionMutex());
   const QString key = poolKey(*k.place);
-  ServerConnection*& c = lockSessions()[key];
+  if (!lockSessions().contains(key))
+    for (auto it = lockSessions().begin(); it != lockSessions().end();)
+      if (it->held <= 0) {
+        delete it->session;
+        it = lockSessions().erase(it);
+      } else {
+        ++it;
+      }
+  LockSession& ls = lockSessions()[key];
+  ls.held += change;
+  ServerConnection*& c = ls.session;
   if (c && !c->alive()) {
     delete c;
     c = nullptr;
@@ -330,24 +362,31 @@ ServerLockKey serverLockKey(const ServerPlace& place, const QString& what) {
 
 bool trySharedOnServer(const ServerLockKey& k) {
   return onLockSession(k, [&](ServerConnection& c) {
-    return c.query(QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock_shared($1::bigint)"), {k.key}).value(0, 0).toBool();
+    const bool got = c.query(QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock_shared($1::bigint)"), {k.key}).value(0, 0).toBool();
+    if (got) ++lockSessions()[poolKey(*k.place)].held;
+    return got;
   });
 }
 
 bool tryExclusiveOnServer(const ServerLockKey& k) {
   return onLockSession(k, [&](ServerConnection& c) {
-    return c.query(QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock($1::bigint)"), {k.key}).value(0, 0).toBool();
+    const bool got = c.query(QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock($1::bigint)"), {k.key}).value(0, 0).toBool();
+    if (got) ++lockSessions()[poolKey(*k.place)].held;
+    return got;
   });
 }
 
 void releaseOnServer(const ServerLockKey& k, bool exclusive) {
   try {
-    onLockSession(k, [&](ServerConnection& c) {
-      c.query(exclusive ? QStringLiteral("SELECT pg_catalog.pg_advisory_unlock($1::bigint)")
-                        : QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_shared($1::bigint)"),
-              {k.key});
-      return 0;
-    });
+    onLockSession(
+        k,
+        [&](ServerConnection& c) {
+          c.query(exclusive ? QStringLiteral("SELECT pg_catalog.pg_advisory_unlock($1::bigint)")
+                            : QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_shared($1::bigint)"),
+                  {k.key});
+          return 0;
+        },
+        -1);
   } catch (const Error&) {
     // A session the server lost took its locks with it.
   }

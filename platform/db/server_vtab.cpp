@@ -19,6 +19,7 @@ constexpr char kModule[] = "lumera_ward";
 
 struct WardTable {
   sqlite3_vtab base{};
+  sqlite3* db = nullptr;
   ServerLink* link = nullptr;
   QString name;  // the server's name of the table
   TableDef def;
@@ -52,7 +53,21 @@ int connect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** out, cha
   const QByteArray decl = QStringLiteral("CREATE TABLE x(%1)").arg(cols.join(QStringLiteral(", "))).toUtf8();
   const int rc = sqlite3_declare_vtab(db, decl.constData());
   if (rc != SQLITE_OK) return rc;
+  // A refused write is a constraint: an INSERT OR IGNORE goes on past it.
+  sqlite3_vtab_config(db, SQLITE_VTAB_CONSTRAINT_SUPPORT, 1);
+  // Made inside a transaction of the connection, the table counts as begun in it without a
+  // call to xBegin: the server's transaction starts here.
+  if (!sqlite3_get_autocommit(db) && !pendingLink->session->inTransaction()) {
+    try {
+      pendingLink->session->begin();
+      pendingLink->failed = false;
+    } catch (const Error& e) {
+      *err = sqlite3_mprintf("lumera: %s", e.message().toUtf8().constData());
+      return SQLITE_ERROR;
+    }
+  }
   auto* t = new WardTable;
+  t->db = db;
   t->link = pendingLink;
   t->name = pendingName;
   t->def = *pendingDef;
@@ -243,6 +258,9 @@ int update(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* newR
       params << toServer(argv[2 + i], t->def.fields[i].kind);
     }
     const bool rowGiven = sqlite3_value_type(argv[1]) != SQLITE_NULL;
+    // INSERT OR IGNORE: the server skips a row of a key it has, without an error that would end
+    // its transaction.
+    const bool ignore = sqlite3_vtab_on_conflict(t->db) == SQLITE_IGNORE;
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
       QStringList ph;
       for (int i = 1; i <= params.size(); ++i) ph << QStringLiteral("$%1").arg(i);
@@ -251,9 +269,11 @@ int update(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* newR
         params << qlonglong(sqlite3_value_int64(argv[1]));
         ph << QStringLiteral("$%1").arg(params.size());
       }
-      const Rows r = s.query(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                 .arg(s.table(t->name), cols.join(QLatin1Char(',')), ph.join(QLatin1Char(',')), rowCol),
+      const Rows r = s.query(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4 RETURNING %5")
+                                 .arg(s.table(t->name), cols.join(QLatin1Char(',')), ph.join(QLatin1Char(',')),
+                                      ignore ? QStringLiteral(" ON CONFLICT DO NOTHING") : QString(), rowCol),
                              params, t->name);
+      if (r.isEmpty()) return SQLITE_CONSTRAINT;  // ignored, as asked
       *newRowid = r.value(0, 0).toLongLong();
       return SQLITE_OK;
     }

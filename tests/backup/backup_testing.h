@@ -8,11 +8,12 @@
 #include <algorithm>
 
 #include "platform/db/db.h"
+#include "tests/support/testenv.h"
 
 namespace lumera::test {
 
 inline QStringList column(const QString& dir, const QString& sql, const QVariantList& params = {}) {
-  db::Connection c{db::Location(dir)};
+  db::Connection c{test::LocationOf(dir)};
   const db::Rows r = c.query(sql, params);
   QStringList out;
   for (int i = 0; i < r.size(); ++i) out << r.value(i, 0).toString();
@@ -24,7 +25,7 @@ inline int rowCount(const QString& dir, const QString& table) {
 }
 
 inline void exec(const QString& dir, const QString& sql, const QVariantList& params = {}) {
-  db::Connection c{db::Location(dir)};
+  db::Connection c{test::LocationOf(dir)};
   c.exec(sql, params);
 }
 
@@ -56,7 +57,7 @@ inline QStringList filesWithPrefix(const QString& dir, const QStringList& prefix
 
 // A row with a value for every required field, so that any work table can be filled.
 inline void addRow(const QString& dir, const QString& table) {
-  const db::Location loc(dir);
+  const db::Location loc = test::LocationOf(dir);
   const db::TableDef def = loc.structure(table);
   QStringList cols, marks;
   QVariantList vals;

@@ -349,7 +349,7 @@ namespace {
 // A master saved again and again while it is backed up: each transaction replaces all rows, so
 // a consistent copy always holds exactly 50 of them, all of one generation.
 LUMERA_CHILD_MODE("rewrite-patients", [](const QStringList& a) {
-  db::Connection c{db::Location(a[0])};
+  db::Connection c{test::LocationOf(a[0])};
   for (int gen = 0;; ++gen) {
     db::Transaction tx(c);
     c.exec("DELETE FROM \"M_患者情報\"");

@@ -37,7 +37,7 @@ namespace {
 
 // Another program with a table open: a transaction that has read it.
 LUMERA_CHILD_MODE("hold-table", [](const QStringList& a) {
-  db::Connection c{db::Location(a[0])};
+  db::Connection c{test::LocationOf(a[0])};
   db::Transaction tx(c);
   c.query("SELECT count(*) FROM \"" + a[1] + "\"");
   std::fputs("ready\n", stdout);
@@ -134,7 +134,7 @@ TEST_F(ExitMaintenanceTest, ANormalEndEmptiesTheWorkTablesAndFolderAndArchivesEv
 TEST_F(ExitMaintenanceTest, ASecondEndOnTheSameDayHoldsExactlyTheCurrentFiles) {
   TExitMaintenance m(view_);
   ASSERT_TRUE(m.Run(kDay));
-  db::Location(inst_.kangoDir()).remove(QStringList{MakeTableNameH("0001002_1"), MakeTableNameD("0001002_1"),
+  inst_.kango().remove(QStringList{MakeTableNameH("0001002_1"), MakeTableNameD("0001002_1"),
                                                     MakeTableNameR("0001002_1"), MakeTableNameC("0001002_1")});
   ASSERT_TRUE(m.Run(kDay));
   EXPECT_EQ(members(archive(kDay, "K")), (QStringList{"D_0001001_1_C.db", "D_0001001_1_D.db", "D_0001001_1_H.db", "D_0001001_1_R.db"}));
@@ -183,16 +183,16 @@ TEST_F(ExitMaintenanceTest, FailuresAreShownAndTheSequenceGoesOnOrStopsAsItShoul
     bool masterArchive, planArchive, workFolderEmptied, lastWorkTableEmptied;
   } cases[] = {
       {"a work table is missing",
-       [](const test::TempInstall& i) { db::Location(i.dataDir()).remove("WK_日付説明"); },
+       [](const test::TempInstall& i) { i.data().remove("WK_日付説明"); },
        {QStringLiteral("テーブル WK_日付説明 がありません…")}, {}, false, false, false, false},
       // The master folder's tables are emptied before the plan folder's: a failure in the plan
       // folder comes after the last master-folder table was emptied.
       {"a plan-folder work table is missing",
-       [](const test::TempInstall& i) { db::Location(i.kangoDir()).remove("Template_DD"); },
+       [](const test::TempInstall& i) { i.kango().remove("Template_DD"); },
        {QStringLiteral("テーブル Template_DD がありません…")}, {}, false, false, false, true},
       {"no plan is stored",
        [](const test::TempInstall& i) {
-         db::Location k(i.kangoDir());
+         db::Location k = i.kango();
          k.remove(k.tablesWithPrefix("D_"));
        },
        {}, {QStringLiteral("看護計画DB圧縮エラー：1（圧縮するファイルが指定されていません）")}, true, false, true, true},
@@ -348,7 +348,7 @@ QString planRows(const QString& kangoDir, const QString& id) {
 TEST_F(ExitMaintenanceTest, TheNightlyBackupNeverEmptiesTheTablesOfAPlanBeingSaved) {
   // The first demo plan, with rows in every one of its tables.
   QString plan;
-  for (const QString& t : db::Location(inst_.kangoDir()).tablesWithPrefix("D_"))
+  for (const QString& t : inst_.kango().tablesWithPrefix("D_"))
     if (IsHeaderTable(t) && (plan.isEmpty() || t < plan)) plan = t;
   const QString planId = TableIDFromName(plan);
   const QString before = planRows(inst_.kangoDir(), planId);
@@ -368,7 +368,7 @@ TEST_F(ExitMaintenanceTest, TheNightlyBackupNeverEmptiesTheTablesOfAPlanBeingSav
   EXPECT_EQ(saver->state(), QProcess::Running) << saver->readAllStandardError().toStdString();
   saver->kill();
   test::waitEnded(*saver);
-  db::Location(inst_.kangoDir()).recover();
+  inst_.kango().recover();
   EXPECT_EQ(planRows(inst_.kangoDir(), planId), before);
 }
 

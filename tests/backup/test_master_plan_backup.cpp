@@ -42,14 +42,14 @@ QStringList planTableNames(const QString& id) {
 }
 
 QStringList sortedTables(const QString& dir) {
-  QStringList t = db::Location(dir).tables();
+  QStringList t = test::LocationOf(dir).tables();
   t.sort();
   return t;
 }
 
 // Every row of a table as text, for comparing a copy with its original.
 QStringList allRows(const QString& dir, const QString& table) {
-  db::Connection c{db::Location(dir)};
+  db::Connection c{test::LocationOf(dir)};
   const db::Rows r = c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(db::BaseName(table)));
   QStringList out;
   for (const QVariantList& row : r.data) {
@@ -75,14 +75,14 @@ TEST_F(MasterBackup, ABackupReplacesAnOlderCopyCompletely) {
   const QString folder = folder_.path();
   ASSERT_EQ(bk_.BackupKanja(folder), 0) << test::str(bk_.ErrMsg);
   EXPECT_EQ(column(folder, kPatients), column(data(), kPatients));
-  EXPECT_EQ(describe(db::Location(folder).structure(kKanja)), describe(db::Location(data()).structure(kKanja)));
+  EXPECT_EQ(describe(test::LocationOf(folder).structure(kKanja)), describe(test::LocationOf(data()).structure(kKanja)));
 
   // A selection over the older copy: the rows only the old copy had are gone.
   const TRowSource some{QStringLiteral("SELECT * FROM \"M_患者情報\" WHERE \"患者番号\" IN (?, ?)"),
                         {QStringLiteral("0001002"), QStringLiteral("0001004")}};
   ASSERT_EQ(bk_.BackupTable(QStringLiteral("M_患者情報.DB"), folder, &some), 0) << test::str(bk_.ErrMsg);
   EXPECT_EQ(column(folder, kPatients), (QStringList{"0001002", "0001004"}));
-  EXPECT_EQ(describe(db::Location(folder).structure(kKanja)), describe(db::Location(data()).structure(kKanja)));
+  EXPECT_EQ(describe(test::LocationOf(folder).structure(kKanja)), describe(test::LocationOf(data()).structure(kKanja)));
 
   // A whole backup after a patient was deleted from the master.
   test::exec(data(), "DELETE FROM \"M_患者情報\" WHERE \"患者番号\" = '0001003'");
@@ -98,15 +98,15 @@ TEST_F(MasterBackup, ABackupReplacesAnOlderCopyCompletely) {
 
 TEST_F(MasterBackup, ARestoredMasterTakesTheBackupsRowsAndIndexes) {
   // A backup copy whose structure carries an index the master lacks, with other rows.
-  const db::Location folder(folder_.path());
-  db::TableDef def = db::Location(data()).structure(kHS);
+  const db::Location folder = test::LocationOf(folder_.path());
+  db::TableDef def = test::LocationOf(data()).structure(kHS);
   def.indexes << db::Index{QStringLiteral("HSIndexExtra"), {QStringLiteral("説明")}, false};
   folder.create(def);
   test::exec(folder_.path(), "INSERT INTO \"S_日付説明\" VALUES ('7', '手術日', 1), ('8', '退院日', 2)");
-  ASSERT_NE(describe(folder.structure(kHS)), describe(db::Location(data()).structure(kHS)));
+  ASSERT_NE(describe(folder.structure(kHS)), describe(test::LocationOf(data()).structure(kHS)));
 
   ASSERT_EQ(bk_.RestoreHizukeS(folder_.path()), 0) << test::str(bk_.ErrMsg);
-  EXPECT_EQ(describe(db::Location(data()).structure(kHS)), describe(folder.structure(kHS)));
+  EXPECT_EQ(describe(test::LocationOf(data()).structure(kHS)), describe(folder.structure(kHS)));
   EXPECT_EQ(allRows(data(), kHS), allRows(folder_.path(), kHS));
 }
 
@@ -164,7 +164,7 @@ TEST_F(MasterBackup, ACopyOfAnotherStructureIsRefusedNamingTheTableAndTheMasters
   ASSERT_TRUE(QDir().mkpath(other));
   {
     // A table file whose table has another name, to be linked in under a master's name.
-    const db::Location o(other);
+    const db::Location o = test::LocationOf(other);
     o.create(db::TableDef{QStringLiteral("X"), {{QStringLiteral("a"), db::Kind::Text, 10, false}}, {}});
   }
   const struct {
@@ -186,30 +186,30 @@ TEST_F(MasterBackup, ACopyOfAnotherStructureIsRefusedNamingTheTableAndTheMasters
       {"items of one field", QStringLiteral("D_項目情報"),
        [&](const db::Location& b) {
          b.create(db::TableDef{QStringLiteral("D_項目情報"), {{QStringLiteral("項目名称"), db::Kind::Text, 30, false}}, {}});
-         b.replace(QStringLiteral("D_項目詳細"), db::Location(data()), QStringLiteral("D_項目詳細"));
+         b.replace(QStringLiteral("D_項目詳細"), test::LocationOf(data()), QStringLiteral("D_項目詳細"));
        },
        &TLMCMasterBKUP::RestoreKomoku},
       {"a link to a file elsewhere", kHS,
        [&](const db::Location& b) {
-         const db::Location o(other);
-         o.replace(kHS, db::Location(data()), kHS);
+         const db::Location o = test::LocationOf(other);
+         o.replace(kHS, test::LocationOf(data()), kHS);
          QFile::link(other + "/S_日付説明.db", b.dir() + "/S_日付説明.db");
        },
        &TLMCMasterBKUP::RestoreHizukeS},
   };
   const QStringList masters = {kKanja, QStringLiteral("D_項目情報"), QStringLiteral("D_項目詳細"), kHS};
   QStringList before;
-  for (const QString& t : masters) before << allRows(data(), t).join('\n') + describe(db::Location(data()).structure(t)).join(',');
+  for (const QString& t : masters) before << allRows(data(), t).join('\n') + describe(test::LocationOf(data()).structure(t)).join(',');
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const QString dir = folder_.path() + QStringLiteral("/case%1").arg(++n);
     ASSERT_TRUE(QDir().mkpath(dir));
-    c.make(db::Location(dir));
+    c.make(test::LocationOf(dir));
     EXPECT_EQ((bk_.*c.restore)(dir), -1);
     EXPECT_TRUE(bk_.ErrMsg.contains(c.table)) << test::str(bk_.ErrMsg);
     QStringList now;
-    for (const QString& t : masters) now << allRows(data(), t).join('\n') + describe(db::Location(data()).structure(t)).join(',');
+    for (const QString& t : masters) now << allRows(data(), t).join('\n') + describe(test::LocationOf(data()).structure(t)).join(',');
     EXPECT_EQ(now, before);
   }
 }
@@ -236,7 +236,7 @@ TEST_F(MasterBackup, ACopyWrittenByAnOlderVersionInTheOlderFormIsRestored) {
   const int rc = sqlite3_exec(h, sql.constData(), nullptr, nullptr, &msg);
   sqlite3_close(h);
   ASSERT_EQ(rc, SQLITE_OK) << (msg ? msg : "");
-  ASSERT_TRUE(db::Location(folder_.path()).needsUpgrade(kHS));
+  ASSERT_TRUE(test::LocationOf(folder_.path()).needsUpgrade(kHS));
 
   ASSERT_EQ(bk_.RestoreHizukeS(folder_.path()), 0) << test::str(bk_.ErrMsg);
   EXPECT_EQ(allRows(data(), kHS), QStringList{"7|手術日|1"});
@@ -248,7 +248,7 @@ class PlanBackup : public ::testing::Test {
   QString kango() const { return inst_.kangoDir(); }
   // Copies a live plan under another serial of the same patient.
   void copyPlan(const QString& from, const QString& to) {
-    const db::Location k(kango());
+    const db::Location k = test::LocationOf(kango());
     k.replace(MakeTableNameH(to), k, MakeTableNameH(from));
     k.replace(MakeTableNameD(to), k, MakeTableNameD(from));
     k.replace(MakeTableNameR(to), k, MakeTableNameR(from));
@@ -264,7 +264,7 @@ class PlanBackup : public ::testing::Test {
 
 TEST_F(PlanBackup, AFailureOnTheSecondPlanKeepsTheFirstPlanAndNoneOfTheSecond) {
   // The second plan has lost its row table.
-  db::Location(kango()).remove(MakeTableNameR("0001002_1"));
+  test::LocationOf(kango()).remove(MakeTableNameR("0001002_1"));
   EXPECT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1", folder_.path()), -1);
   EXPECT_TRUE(bk_.ErrMsg.startsWith(QStringLiteral("パスID 0001002_1 でエラー発生\n\n(")) &&
               bk_.ErrMsg.endsWith(QStringLiteral("次の 1件は処理できませんでした（2件中）：\n0001002_1")) &&
@@ -315,7 +315,7 @@ TEST_F(PlanBackup, APlanThatCannotBeCopiedKeepsItsOlderCopyAndTheOthersAreBacked
     for (const QString& t : planTableNames("0001002_1")) good[t] = allRows(folder.path(), t);
     test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = '新しい1'");
     test::exec(kango(), "UPDATE \"D_0001001_2_H\" SET \"説明\" = '新しい2'");
-    const QString file = db::Location(kango()).filePath(MakeTableNameR("0001002_1"));
+    const QString file = test::LocationOf(kango()).filePath(MakeTableNameR("0001002_1"));
     ASSERT_FALSE(file.isEmpty());
     const QString saved = file + ".saved";
     QFile::remove(saved);
@@ -360,7 +360,7 @@ TEST_F(PlanBackup, ABackupKeepsToItsFolderWhenAnotherProgramPointsTheAliasElsewh
   QTemporaryDir other;
   // The other program's backup holds the second plan whole.
   ASSERT_EQ(bk_.BackupPlanTables("0001002_1", other.path()), 0) << test::str(bk_.ErrMsg);
-  db::Location(kango()).remove(MakeTableNameR("0001002_1"));
+  test::LocationOf(kango()).remove(MakeTableNameR("0001002_1"));
   bk_.Progress = [&](int, int) {
     QString err;  // as the command line tool binds it for a run of its own
     return SetAliasPath(ConstDef::kAliasBkup, other.path(), err) == 0;
@@ -377,7 +377,7 @@ TEST_F(PlanBackup, RestoreUnderTheSameIdReplacesTheLivePlanAndRefusesAnIncomplet
   test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = '変更後'");
   test::exec(kango(), "UPDATE \"D_0001002_1_H\" SET \"説明\" = '変更後2'");
   // The backup of the second plan has lost its cell table.
-  db::Location(folder_.path()).remove(MakeTableNameC("0001002_1"));
+  test::LocationOf(folder_.path()).remove(MakeTableNameC("0001002_1"));
 
   EXPECT_EQ(bk_.RestorePlanTables("0001001_1,0001002_1", folder_.path()), -1);
   EXPECT_TRUE(bk_.ErrMsg.contains(QStringLiteral("D_0001002_1_C"))) << test::str(bk_.ErrMsg);
@@ -385,7 +385,7 @@ TEST_F(PlanBackup, RestoreUnderTheSameIdReplacesTheLivePlanAndRefusesAnIncomplet
   EXPECT_EQ(path("0001002_1"), QStringLiteral("変更後2"));  // not touched at all
   ASSERT_EQ(bk_.RestorePlanTables("0001001_1", folder_.path()), 0) << test::str(bk_.ErrMsg);
   EXPECT_EQ(path("0001001_1"), original1);
-  for (const QString& t : planTableNames("0001002_1")) EXPECT_TRUE(db::Location(kango()).exists(t)) << test::str(t);
+  for (const QString& t : planTableNames("0001002_1")) EXPECT_TRUE(test::LocationOf(kango()).exists(t)) << test::str(t);
 }
 
 // A plan in a backup folder that the suite cannot have written, or whose four tables do not belong
@@ -413,7 +413,7 @@ TEST_F(PlanBackup, ARestoreChecksEveryPlanOfTheFolderBeforeChangingAnything) {
        [this](const db::Location& f) {
          const QString file = f.filePath(MakeTableNameC("0001002_1"));
          QFile::remove(file);
-         QFile::link(db::Location(kango()).filePath(MakeTableNameC("0001002_1")), file);
+         QFile::link(test::LocationOf(kango()).filePath(MakeTableNameC("0001002_1")), file);
        },
        "D_0001002_1_C"},
       {"a cell of a row the row table does not have (tables of two saves)",
@@ -440,7 +440,7 @@ TEST_F(PlanBackup, ARestoreChecksEveryPlanOfTheFolderBeforeChangingAnything) {
     ASSERT_EQ(bk_.BackupPlanTables("0001001_1,0001002_1", folder.path()), 0) << test::str(bk_.ErrMsg);
     test::exec(kango(), "UPDATE \"D_0001001_1_H\" SET \"説明\" = '変更後'");
     test::exec(kango(), "UPDATE \"D_0001002_1_H\" SET \"説明\" = '変更後2'");
-    c.spoil(db::Location(folder.path()));
+    c.spoil(test::LocationOf(folder.path()));
     for (bool asNew : {false, true}) {
       const QStringList before = sortedTables(kango());
       EXPECT_EQ(asNew ? bk_.RestorePlanTablesAsNew("0001001_1,0001002_1", folder.path())
@@ -481,7 +481,7 @@ TEST_F(PlanBackup, RestoreAsNewTakesTheNextSerialOfThePatient) {
 
   // A patient without a live plan has no serial to count from.
   ASSERT_EQ(bk_.BackupPlanTables("0001002_1", folder_.path()), 0);
-  db::Location(kango()).remove(QStringList{MakeTableNameH("0001002_1"), MakeTableNameD("0001002_1"),
+  test::LocationOf(kango()).remove(QStringList{MakeTableNameH("0001002_1"), MakeTableNameD("0001002_1"),
                                            MakeTableNameR("0001002_1"), MakeTableNameC("0001002_1")});
   QString err;  // through the one-call form the plan list uses
   EXPECT_EQ(KKRestorePlansAsNew({"0001002_1"}, folder_.path(), err), -1);

@@ -31,7 +31,7 @@ struct Patient {
 
 // Adds patients to the patient master of the installation.
 inline void addPatients(const TempInstall& inst, std::initializer_list<Patient> patients) {
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   for (const Patient& p : patients)
     m.exec(QStringLiteral("INSERT INTO \"M_患者情報\" (\"患者番号\", \"氏名\", \"担当医師\", \"担当看護師\") VALUES (?,?,?,?)"),
            {QString::fromUtf8(p.cd), QString::fromUtf8(p.name), QString::fromUtf8(p.doctor), QString::fromUtf8(p.nurse)});

@@ -18,7 +18,7 @@ namespace lumera::test {
 
 struct EditorFixture : ::testing::Test {
   TempInstall inst;
-  db::Location kango{inst.kangoDir()};
+  db::Location kango = inst.kango();
   ui::ScriptedDialogs dialogs;
   TC_DB masters;
   std::unique_ptr<Tkeikaku_form> editor;

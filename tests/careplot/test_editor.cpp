@@ -398,7 +398,7 @@ TEST_F(EditorFixture, EveryControlFitsTheWardsScreens) {
 
 TEST_F(EditorFixture, DateExplanationListsFollowTheMastersDisplayOrder) {
   {
-    db::Connection m{db::Location(inst.dataDir())};
+    db::Connection m{inst.data()};
     m.exec("DELETE FROM \"S_日付説明\"");
     const struct {
       const char* code;

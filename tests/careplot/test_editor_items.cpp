@@ -47,7 +47,7 @@ struct ItemsFixture : EditorFixture {
     ASSERT_TRUE(pic.save(imageDir + "tenteki.bmp", "BMP"));
   }
   void addItem(int no, int order, const QString& name, const QList<Detail>& details = {}) {
-    db::Connection m{db::Location(inst.dataDir())};
+    db::Connection m{inst.data()};
     m.exec(QStringLiteral("INSERT INTO \"D_項目情報\" (\"項目番号\", \"表示順\", \"項目名称\") VALUES (?,?,?)"), {no, order, name});
     int i = 0;
     for (const Detail& d : details) {

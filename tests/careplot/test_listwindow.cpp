@@ -155,7 +155,7 @@ TEST_F(ListWindowFixture, CopyGoesToTheChosenPatient) {
   EXPECT_EQ(dialogs.texts().value(0), "下記の看護計画表が複製元です。よろしいですか？\r\r【人工膝関節置換術 : 山田 花子】");
   EXPECT_EQ(shownTables().size(), 2);
   EXPECT_EQ(selectedTable(), "D_0000102_1_H");
-  EXPECT_TRUE(db::Location(inst.kangoDir()).exists(source));
+  EXPECT_TRUE(inst.kango().exists(source));
 }
 
 TEST_F(ListWindowFixture, OpeningAPlanAndDeletingItInTheEditor) {

@@ -22,7 +22,7 @@ namespace {
 
 struct PlanListFixture : ::testing::Test {
   test::TempInstall inst;
-  db::Location kango{inst.kangoDir()};
+  db::Location kango = inst.kango();
   TLMKKList list;
 
   void SetUp() override {
@@ -283,7 +283,7 @@ TEST_F(PlanListFixture, RestoreCheckComparesPathNamesWithTheLivePlans) {
   const QString cut = test::storePlan("0000103", path(longPath));
 
   QTemporaryDir backup;
-  const db::Location bk(backup.path());
+  const db::Location bk = test::LocationOf(backup.path());
   for (const QString& h : {same, changed, gone, cut}) {
     const QString id = TableIDFromName(h);
     for (const QString& t : {MakeTableNameH(id), MakeTableNameD(id), MakeTableNameR(id), MakeTableNameC(id)})

@@ -12,14 +12,14 @@ using namespace lumera;
 TEST(PlanListBackup, TickedPlansGoToAFolderAndComeBack) {
   test::TempInstall inst(true);
   ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
-  const db::Location kango(inst.kangoDir());
+  const db::Location kango = inst.kango();
   QTemporaryDir bkup;
   TLMKKList list;
   ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
   ASSERT_EQ(list.CountSelectedPlans(true), 2);
   ASSERT_EQ(list.SetSelectCheck("D_0001002_1_H", false), 0);
   ASSERT_EQ(list.BackupSelectedPlans(bkup.path()), 0) << list.ErrMsg.toStdString();
-  EXPECT_EQ(db::Location(bkup.path()).tablesWithPrefix("D_").size(), 4);  // only the ticked plan
+  EXPECT_EQ(test::LocationOf(bkup.path()).tablesWithPrefix("D_").size(), 4);  // only the ticked plan
 
   ASSERT_EQ(list.DeleteSelectedPlans(), 0) << list.ErrMsg.toStdString();
   EXPECT_FALSE(kango.exists("D_0001001_1_H"));

@@ -55,7 +55,7 @@ QString aliasPath(const QString& alias) {
 TEST(Install, CreatesEveryTableAndRunningAgainKeepsTheData) {
   test::TempInstall inst(true);
   ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
-  const db::Location data(inst.dataDir()), kango(inst.kangoDir());
+  const db::Location data = inst.data(), kango = inst.kango();
   for (const auto& d : Schemas::MasterLocationTables()) EXPECT_TRUE(data.check(d.name, &d).isEmpty()) << d.name.toStdString();
   for (const auto& d : Schemas::KangoLocationTables()) EXPECT_TRUE(kango.check(d.name, &d).isEmpty()) << d.name.toStdString();
 

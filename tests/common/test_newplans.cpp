@@ -24,7 +24,7 @@ namespace {
 
 struct NewPlans : ::testing::Test {
   test::TempInstall inst;
-  db::Location kango = db::Location(inst.kangoDir());
+  db::Location kango = inst.kango();
   QTemporaryDir folder;
 
   void SetUp() override { ASSERT_TRUE(inst.ok()) << inst.error().toStdString(); }

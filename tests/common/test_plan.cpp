@@ -22,7 +22,7 @@ namespace {
 struct PlanFixture : ::testing::Test {
   test::TempInstall inst;
   std::unique_ptr<TLMKK> kk;
-  db::Location kango = db::Location(inst.kangoDir());
+  db::Location kango = inst.kango();
 
   void SetUp() override {
     ASSERT_TRUE(inst.ok()) << inst.error().toStdString();

@@ -13,7 +13,7 @@ namespace {
 
 struct WorkTable : ::testing::Test {
   test::TempInstall inst;
-  db::Connection c{db::Location(inst.dataDir())};
+  db::Connection c{inst.data()};
   std::unique_ptr<WorkTableModel> model;
 
   void SetUp() override {

@@ -74,7 +74,7 @@ struct DaynotesWindows : ::testing::Test {
   test::PrivateRuntime rt;
   test::StandInFolder bin;
   ui::ScriptedDialogs dialogs;
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
 
   void SetUp() override {
     ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
@@ -252,7 +252,7 @@ TEST_F(DaynotesWindows, TheBackupWindowStartsAllTickedAndWritesWhatIsTicked) {
   dialogs.clear();
   s->BitBtnKobetsuExecute->click();
   EXPECT_EQ(dialogs.texts(), (QStringList{"処理を開始します。よろしいですか？", "個別バックアップ 正常終了"}));
-  db::Connection b{db::Location(target.path())};
+  db::Connection b{test::LocationOf(target.path())};
   EXPECT_EQ(hizukeSTable(b), "1:1:入院日 3:3:退院日");
   EXPECT_EQ(s->HisComboBoxTargetDir->history().value(0), target.path());
 
@@ -261,7 +261,7 @@ TEST_F(DaynotesWindows, TheBackupWindowStartsAllTickedAndWritesWhatIsTicked) {
   EXPECT_EQ(ticks(w.get()), (QList<QVariant>{false, false, false}));
   s->BitBtnKobetsuExecute->click();
   EXPECT_EQ(hizukeSTable(b), "");
-  EXPECT_TRUE(db::Location(target.path()).exists("S_日付説明"));
+  EXPECT_TRUE(test::LocationOf(target.path()).exists("S_日付説明"));
   w->BitBtnAllSel->click();
   EXPECT_EQ(ticks(w.get()), (QList<QVariant>{true, true, true}));
 
@@ -327,8 +327,8 @@ TEST_F(DaynotesWindows, AnEmptyBackupListRefusesToRunAndTheHistoryKeepsTenNewest
 TEST_F(DaynotesWindows, TheRestoreWindowReadsATypedFolderOnceTypingIsDoneAndAddsTwiceWhenRunTwice) {
   QTemporaryDir folder;
   {
-    db::Location(folder.path()).create(db::Location(inst.dataDir()).structure("S_日付説明"));
-    db::Connection b{db::Location(folder.path())};
+    test::LocationOf(folder.path()).create(inst.data().structure("S_日付説明"));
+    db::Connection b{test::LocationOf(folder.path())};
     addHizukeS(b, {{1, 1, "入院日"}, {2, 2, "手術日"}, {3, 3, "退院日"}});
   }
   addHizukeS(m, {{5, 2, "X"}, {2, 5, "Y"}});
@@ -384,7 +384,7 @@ LUMERA_CHILD_MODE("hold-backup-table", [](const QStringList& a) {
 
 TEST_F(DaynotesWindows, ABackupTableInUseIsSaidSoAndNotAsAFolderWithoutBackup) {
   QTemporaryDir folder;
-  db::Location(folder.path()).create(db::Location(inst.dataDir()).structure("S_日付説明"));
+  test::LocationOf(folder.path()).create(inst.data().structure("S_日付説明"));
   auto holder = test::startChild("hold-backup-table", {folder.path(), "S_日付説明"});
   ASSERT_EQ(test::readChildLine(*holder), "ready");
   auto w = open<TFormHizukeSRestore>({"daynotes", "RESTORE"});

@@ -38,7 +38,7 @@ LUMERA_CHILD_MODE("hizukes-restore", [](const QStringList& a) {
 
 struct HizukeSData : ::testing::Test {
   test::TempInstall inst;
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   std::unique_ptr<TLMCHizukeS> dm;
 
   void SetUp() override {
@@ -82,7 +82,7 @@ TEST_F(HizukeSData, OrdersAreSavedAsTheyStandAndNewEntriesFollowTheHighest) {
   ASSERT_EQ(dm->SaveWorkToMaster(), 0) << dm->ErrMsg.toStdString();
   EXPECT_EQ(hizukeSTable(m), "1:1:A 3:3:C");
   // The master before the save was copied into the work folder.
-  db::Connection copy{db::Location(workDir())};
+  db::Connection copy{test::LocationOf(workDir())};
   EXPECT_EQ(hizukeSTable(copy), "1:1:A 2:2:B 3:3:C");
 
   ASSERT_EQ(dm->AddSetsumei("D"), 0);
@@ -122,8 +122,8 @@ TEST_F(HizukeSData, ARestoreIntoAMasterThatHoldsNinetyNineTakesTheLowestFreeCode
   addHizukeS(m, {{1, 1, "A"}, {98, 2, "B"}, {99, 3, "C"}});
   QTemporaryDir folder;
   {
-    db::Location b(folder.path());
-    b.create(db::Location(inst.dataDir()).structure("S_日付説明"));
+    db::Location b = test::LocationOf(folder.path());
+    b.create(inst.data().structure("S_日付説明"));
     db::Connection c(b);
     addHizukeS(c, {{5, 1, "手術日"}, {6, 2, "退院日"}});
   }
@@ -190,8 +190,8 @@ TEST_F(HizukeSData, ASelectiveRestoreWaitsForNoEditorAndAnEditorOpensNotDuringAR
   addHizukeS(m, {{1, 1, "入院日"}});
   QTemporaryDir folder;
   {
-    db::Location b(folder.path());
-    b.create(db::Location(inst.dataDir()).structure("S_日付説明"));
+    db::Location b = test::LocationOf(folder.path());
+    b.create(inst.data().structure("S_日付説明"));
     db::Connection c(b);
     addHizukeS(c, {{4, 1, "手術日"}});
   }
@@ -286,7 +286,7 @@ TEST_F(HizukeSData, ChosenEntriesAreBackedUpAndAddedAfterTheHighestCodeAndOrder)
   m.exec("UPDATE WK_日付説明 SET CheckSelect = 0 WHERE 説明コード = '4'");
   QTemporaryDir folder;
   ASSERT_EQ(dm->BackupSelected(folder.path()), 0) << dm->ErrMsg.toStdString();
-  db::Connection b{db::Location(folder.path())};
+  db::Connection b{test::LocationOf(folder.path())};
   EXPECT_EQ(hizukeSTable(b), "1:1:入院日 2:2:手術日 3:3:退院日");
 
   // Into a master whose highest code is 5 and highest order 5: 6, 7, 8; twice adds twice.

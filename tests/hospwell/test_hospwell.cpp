@@ -358,7 +358,7 @@ TEST_F(KihonWindow, AFailedLoadShowsNoEarlierRecordAndNothingTypedIsSaved) {
 TEST_F(KihonWindow, TheWorkCopyIsHeldWhileTheWindowIsOpen) {
   open();
   // The nightly backup empties work tables; one that a program holds is left alone.
-  const db::Location data(inst.dataDir());
+  const db::Location data = inst.data();
   EXPECT_THROW(data.empty("WK_基本情報"), db::Error);
   w->BitBtnCancelEnd->click();
   w.reset();

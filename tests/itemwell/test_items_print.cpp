@@ -17,7 +17,7 @@ using namespace lumera;
 TEST(ItemListPrint, EveryItemPrintsWithItsDetailsTextsAndPictures) {
   test::TempInstall inst;
   ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   test::writeFile(inst.root() + "/ImageData/kansatsu.bmp", test::bmpBytes(Qt::darkCyan));
   const QString longText = QString(100, QChar(0x3042));  // 200 bytes: seven lines
   test::addKomoku(m, {{4, 2, "処置", {{2, 1, "点滴", "点滴をします。", "ルート確保"}}},
@@ -25,7 +25,7 @@ TEST(ItemListPrint, EveryItemPrintsWithItsDetailsTextsAndPictures) {
                       {1, 3, "詳細のない項目"}});
   // A print table as an older set-up made it: texts of 200 bytes, too few for the line breaks.
   {
-    const db::Location data(inst.dataDir());
+    const db::Location data = inst.data();
     db::TableDef old = data.structure("WI_項目詳細");
     for (db::Field& f : old.fields)
       if (f.kind == db::Kind::Memo && f.name.endsWith("Muke")) f = db::Field{f.name, db::Kind::Text, 200, false};
@@ -83,7 +83,7 @@ TEST(ItemListPrint, LumeractlPrintsTheItemListOfTheMasters) {
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), c.exitCode) << p.readAllStandardError().toStdString();
   }
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   const QString first = m.query("SELECT 項目名称 FROM D_項目情報 ORDER BY 表示順").value(0, 0).toString();
   const QString text = test::pdfText(out.filePath("items.pdf"));
   EXPECT_TRUE(text.contains("看護項目一覧"));

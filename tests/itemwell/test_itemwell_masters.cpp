@@ -44,7 +44,7 @@ LUMERA_CHILD_MODE("masters-hold-exclusive", [](const QStringList& a) { return te
 LUMERA_CHILD_MODE("masters-restoring", [](const QStringList& a) {
   try {
     TMasterHold::SetHolderName(QStringLiteral("マスタデータ管理"));
-    const TMasterHold h = TMasterHold::Take(db::Location(a[0]), a.mid(1), QStringLiteral("回復中"));
+    const TMasterHold h = TMasterHold::Take(test::LocationOf(a[0]), a.mid(1), QStringLiteral("回復中"));
     fputs("ready\n", stdout);
     fflush(stdout);
     QThread::sleep(30);
@@ -55,7 +55,7 @@ LUMERA_CHILD_MODE("masters-restoring", [](const QStringList& a) {
 });
 
 void execIn(const QString& dir, const QString& sql) {
-  db::Connection c{db::Location(dir)};
+  db::Connection c{test::LocationOf(dir)};
   c.exec(sql);
 }
 
@@ -172,9 +172,9 @@ TEST_F(ItemMasters, ARestoreThatWouldPassTwentyItemsIsRefusedSayingHowManyCanSti
   addItems(18);
   QTemporaryDir folder;
   {
-    db::Location b(folder.path());
-    b.create(db::Location(inst.dataDir()).structure("D_項目情報"));
-    b.create(db::Location(inst.dataDir()).structure("D_項目詳細"));
+    db::Location b = test::LocationOf(folder.path());
+    b.create(inst.data().structure("D_項目情報"));
+    b.create(inst.data().structure("D_項目詳細"));
     execIn(folder.path(), "INSERT INTO \"D_項目情報\" (\"項目番号\", \"表示順\", \"項目名称\") VALUES "
                               "(1, 1, '観察'), (2, 2, '処置'), (3, 3, '指導')");
   }
@@ -216,9 +216,9 @@ TEST_F(ItemMasters, ABackupCopyOfAnotherStructureIsNotReadAndNamesTheTable) {
   TLMCKomoku dm;
   ASSERT_EQ(dm.LoadMasterToWork(), 0) << dm.ErrMsg.toStdString();
   QTemporaryDir folder;
-  db::Location b(folder.path());
+  db::Location b = test::LocationOf(folder.path());
   b.create(db::TableDef{"D_項目情報", {{"項目名称", db::Kind::Text, 30, false}}, {}});
-  b.create(db::Location(inst.dataDir()).structure("D_項目詳細"));
+  b.create(inst.data().structure("D_項目詳細"));
   execIn(folder.path(), "INSERT INTO \"D_項目情報\" VALUES ('別の形')");
   EXPECT_EQ(dm.LoadBackupToWork(folder.path()), -1);
   EXPECT_TRUE(dm.ErrMsg.contains("D_項目情報")) << dm.ErrMsg.toStdString();

@@ -46,7 +46,7 @@ struct ItemSelectWindows : ::testing::Test {
   test::PrivateRuntime rt;
   test::StandInFolder bin;
   ui::ScriptedDialogs dialogs;
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
 
   void SetUp() override {
     ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
@@ -125,7 +125,7 @@ TEST_F(ItemSelectWindows, TicksInTheirThreeStatesDecideWhatTheBackupHolds) {
   dialogs.clear();
   s->BitBtnKobetsuExecute->click();
   EXPECT_EQ(dialogs.texts(), (QStringList{"処理を開始します。よろしいですか？", "個別バックアップ 正常終了"}));
-  db::Connection b{db::Location(target.path())};
+  db::Connection b{test::LocationOf(target.path())};
   // The partly ticked item without ticked details goes without details.
   EXPECT_EQ(komokuTable(b), "1:1:観察 2:2:処置 3:3:指導");
   EXPECT_EQ(shosaiTable(b), "1/1:1:体温: 1/3:3:血圧: 2/2:2:清拭:");

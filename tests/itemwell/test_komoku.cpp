@@ -28,7 +28,7 @@ LUMERA_CHILD_MODE("komoku-hold-table", [](const QStringList& a) { return test::h
 
 struct KomokuData : ::testing::Test {
   test::TempInstall inst;
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   std::unique_ptr<TLMCKomoku> dm;
 
   void SetUp() override {
@@ -184,10 +184,10 @@ TEST_F(KomokuData, SaveRenumbersDisplayOrdersKeepsNumbersAndCopiesTheMastersBefo
   EXPECT_EQ(komokuTable(m), "2:1:B 3:2:C改 1:3:A");
   EXPECT_EQ(shosaiTable(m), "1/1:2:a1: 1/2:1:a2: 2/4:1:b4: 2/5:2:b5:");
   // The copy taken just before holds the masters as they were.
-  db::Connection w{db::Location(workDir())};
+  db::Connection w{test::LocationOf(workDir())};
   EXPECT_EQ(komokuTable(w) + " | " + shosaiTable(w), before);
   // The masters keep their structure and keys.
-  EXPECT_TRUE(db::Location(inst.dataDir()).check("D_項目詳細", Schemas::Find("D_項目詳細")).isEmpty());
+  EXPECT_TRUE(inst.data().check("D_項目詳細", Schemas::Find("D_項目詳細")).isEmpty());
 }
 
 TEST_F(KomokuData, ASaveFromAnEmptyItemMasterMakesNoPreSaveCopy) {
@@ -257,7 +257,7 @@ TEST_F(KomokuData, SelectedItemsAreBackedUpAndRestoredAfterTheExistingOnes) {
   m.exec("UPDATE WK_項目詳細 SET CheckSelect = 0 WHERE 項目番号 = 1 AND 詳細番号 = 2");
   QTemporaryDir folder;
   ASSERT_EQ(dm->BackupSelected(folder.path()), 0) << dm->ErrMsg.toStdString();
-  db::Connection b{db::Location(folder.path())};
+  db::Connection b{test::LocationOf(folder.path())};
   EXPECT_EQ(komokuTable(b), "1:1:A 2:2:B");
   EXPECT_EQ(shosaiTable(b), "1/1:1:a1: 1/3:3:a3:");
 

@@ -11,6 +11,7 @@
 #include "common/CommonFunc.h"
 #include "common/LMKangoRizirerList.h"
 #include "platform/db/db.h"
+#include "tests/support/testenv.h"
 #include "tests/careplot/careplot_testing.h"
 #include "tests/sys/shell_testing.h"
 
@@ -18,7 +19,7 @@ namespace lumera::test {
 
 // The path name (説明) of a live or backed-up plan; "-" when the plan is not there.
 inline QString planPath(const QString& folder, const QString& id) {
-  const db::Location loc(folder);
+  const db::Location loc = test::LocationOf(folder);
   const QString h = MakeTableNameH(id);
   if (!loc.exists(h)) return QStringLiteral("-");
   db::Connection c(loc);
@@ -27,13 +28,13 @@ inline QString planPath(const QString& folder, const QString& id) {
 }
 
 inline void setPlanPath(const QString& folder, const QString& id, const QString& path) {
-  db::Connection c{db::Location(folder)};
+  db::Connection c{test::LocationOf(folder)};
   c.exec(QStringLiteral("UPDATE \"%1\" SET \"説明\" = ?").arg(db::BaseName(MakeTableNameH(id))), {path});
 }
 
 // Number of tables of a plan in a folder (4 when whole).
 inline int planTables(const QString& folder, const QString& id) {
-  return int(db::Location(folder).tablesWithPrefix(QStringLiteral("D_") + id + QLatin1Char('_')).size());
+  return int(test::LocationOf(folder).tablesWithPrefix(QStringLiteral("D_") + id + QLatin1Char('_')).size());
 }
 
 // Patient 0000101 and the plan "パスA" of that patient: its row's item "食事" and the further row

@@ -29,7 +29,7 @@ namespace {
 const QStringList kFive = {"M_患者情報", "D_項目情報", "D_項目詳細", "M_基本情報", "S_日付説明"};
 
 int rows(const QString& folder, const QString& table) {
-  db::Connection c{db::Location(folder)};
+  db::Connection c{test::LocationOf(folder)};
   return c.query(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).value(0, 0).toInt();
 }
 
@@ -77,13 +77,13 @@ TEST_F(BaseKeep, NoToTheBackupQuestionStillShowsTheCompletionBox) {
   ASSERT_EQ(dialogs.shown().size(), 2);
   EXPECT_TRUE(dialogs.shown()[0].text.endsWith("\n    ・基本情報マスタ\n\nよろしいですか？"));
   EXPECT_EQ(dialogs.lastText(), "バックアップ処理完了\n\n  ○正常終了：\n\n\n  ×異常終了：\n");
-  EXPECT_TRUE(db::Location(target.path()).tables().isEmpty());
+  EXPECT_TRUE(test::LocationOf(target.path()).tables().isEmpty());
 }
 
 TEST_F(BaseKeep, AllFourReplaceTheFiveCopiesOfAFolder) {
   // Old copies: empty tables of the same names.
-  const db::Location t(target.path());
-  for (const QString& name : kFive) t.replace(name, db::Location(inst.kangoDir()), "WK_看護計画一覧");
+  const db::Location t = test::LocationOf(target.path());
+  for (const QString& name : kFive) t.replace(name, inst.kango(), "WK_看護計画一覧");
   tickAll();
   w->BitBtnBackUp->click();
   EXPECT_EQ(dialogs.lastText(), "バックアップ処理完了\n\n  ○正常終了：\n    ・患者マスタ\n    ・項目/詳細マスタ\n"
@@ -110,14 +110,14 @@ TEST_F(BaseKeep, TheSystemsOwnFoldersAreRefusedAsBackupTargetsBeforeTheQuestion)
   QList<int> after;
   for (const QString& name : kFive) after << rows(inst.dataDir(), name);
   EXPECT_EQ(after, before);
-  EXPECT_FALSE(db::Location(inst.kangoDir()).exists("M_患者情報"));
+  EXPECT_FALSE(inst.kango().exists("M_患者情報"));
 }
 
 TEST_F(BaseKeep, AMissingCopyIsReportedAndTheOthersAreRestored) {
   tickAll();
   w->BitBtnBackUp->click();
   QFile::remove(target.path() + "/M_患者情報.db");
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   const int patients = rows(inst.dataDir(), "M_患者情報");
   m.exec("DELETE FROM \"S_日付説明\"");
   m.exec("DELETE FROM \"D_項目詳細\"");
@@ -158,13 +158,13 @@ TEST_F(BaseKeep, NothingOfTheProgramsIsLeftOnTheMedium) {
 
 TEST_F(BaseKeep, ACopyThatDiffersOnlyInARequiredFieldSaysWhich) {
   // A copy made by another tool: the patient number no longer required.
-  db::TableDef def = db::Location(inst.dataDir()).structure("M_患者情報");
+  db::TableDef def = inst.data().structure("M_患者情報");
   int at = -1;
   for (int i = 0; i < def.fields.size() && at < 0; ++i)
     if (def.fields[i].required) at = i;
   ASSERT_GE(at, 0);
   def.fields[at].required = false;
-  db::Location(target.path()).create(def);
+  test::LocationOf(target.path()).create(def);
   const int patients = rows(inst.dataDir(), "M_患者情報");
   TLMCMasterBKUP bk;
   EXPECT_EQ(bk.RestoreKanja(target.path()), -1);
@@ -179,7 +179,7 @@ TEST_F(BaseKeep, ItemsWithoutTheirDetailsAreNotRestored) {
   TLMCMasterBKUP bk;
   ASSERT_EQ(bk.BackupKomoku(target.path()), 0) << bk.ErrMsg.toStdString();
   QFile::remove(target.path() + "/D_項目詳細.db");
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   m.exec("DELETE FROM \"D_項目情報\"");
   const int details = rows(inst.dataDir(), "D_項目詳細");
   EXPECT_EQ(bk.RestoreKomoku(target.path()), -1);

@@ -33,7 +33,7 @@ void makeEntry(const QString& kind, const QString& path, const QString& target) 
 }
 
 QStringList patientNames(const QString& dataDir) {
-  db::Connection c{db::Location(dataDir)};
+  db::Connection c{test::LocationOf(dataDir)};
   const db::Rows r = c.query("SELECT \"氏名\" FROM \"M_患者情報\" ORDER BY \"患者番号\"");
   QStringList out;
   for (int i = 0; i < r.size(); ++i) out << r.value(i, 0).toString();
@@ -58,7 +58,7 @@ TEST_F(FolderEntries, APlanRestoreRefusesATableThatIsNoRegularFile) {
   // Somewhere outside the backup folder: a rows table of another content.
   ASSERT_TRUE(QFile::copy(bkup.filePath("D_0000101_1_R.db"), elsewhere.filePath("D_0000101_1_R.db")));
   {
-    db::Connection c{db::Location(elsewhere.path())};
+    db::Connection c{test::LocationOf(elsewhere.path())};
     c.exec("UPDATE \"D_0000101_1_R\" SET \"項目１\" = '外のファイル'");
   }
   test::setPlanPath(kango, "0000101_1", "現在");
@@ -72,7 +72,7 @@ TEST_F(FolderEntries, APlanRestoreRefusesATableThatIsNoRegularFile) {
     EXPECT_TRUE(c.err.contains(entry)) << c.err.toStdString();
     // The live plan is as it was, every table of it.
     EXPECT_EQ(planPath(kango, "0000101_1"), "現在");
-    db::Connection live{db::Location(kango)};
+    db::Connection live{test::LocationOf(kango)};
     EXPECT_EQ(live.query("SELECT \"項目１\" FROM \"D_0000101_1_R\"").value(0, 0).toString(), "食事");
     QFile::remove(entry);
     QDir().rmdir(entry);
@@ -83,7 +83,7 @@ TEST_F(FolderEntries, AMasterRestoreRefusesATableThatIsNoRegularFile) {
   ASSERT_EQ(ctl({"backup", "masters", bkup.path(), "--only", "kanja"}).rc, 0);
   ASSERT_TRUE(QFile::copy(bkup.filePath("M_患者情報.db"), elsewhere.filePath("M_患者情報.db")));
   {
-    db::Connection c{db::Location(elsewhere.path())};
+    db::Connection c{test::LocationOf(elsewhere.path())};
     c.exec("UPDATE \"M_患者情報\" SET \"氏名\" = '外のファイル'");
   }
   const QStringList before = patientNames(inst.dataDir());

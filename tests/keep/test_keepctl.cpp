@@ -123,7 +123,7 @@ TEST_F(KeepCtl, APlanBackupIntoTheSuitesOwnFoldersIsRefused) {
 TEST_F(KeepCtl, APlanIdTheSuiteCannotHaveWrittenIsNotRestored) {
   ASSERT_EQ(ctl({"backup", "plans", bkup.path()}).rc, 0);
   // The first plan again under a serial that is no number.
-  const db::Location b(bkup.path());
+  const db::Location b = test::LocationOf(bkup.path());
   for (const QString& k : {"H", "D", "R", "C"})
     b.replace("D_0000101_abc_" + k, b, "D_0000101_1_" + k);
   test::setPlanPath(kango, "0000101_1", "変更後");
@@ -183,15 +183,15 @@ TEST_F(KeepCtl, APatientMasterOfAnotherStructureIsNotRestored) {
   ASSERT_EQ(c.rc, 0) << c.err.toStdString();
   // The copy loses all but two fields.
   QFile::remove(bkup.path() + "/M_患者情報.db");
-  db::Location(bkup.path())
+  test::LocationOf(bkup.path())
       .create(db::TableDef{"M_患者情報", {{"患者番号", db::Kind::Text, 10, true}, {"氏名", db::Kind::Text, 50, false}}, {}});
   c = ctl({"restore", "masters", bkup.path(), "--only", "kanja"});
   EXPECT_EQ(c.rc, 1) << c.out.toStdString();
   EXPECT_TRUE(c.err.contains("M_患者情報")) << c.err.toStdString();
   EXPECT_TRUE(c.err.contains("項目数が違います")) << c.err.toStdString();
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   EXPECT_EQ(m.query("SELECT count(*) FROM \"M_患者情報\"").value(0, 0).toInt(), 2);
-  EXPECT_EQ(db::Location(inst.dataDir()).structure("M_患者情報").fields.size(), 7);
+  EXPECT_EQ(inst.data().structure("M_患者情報").fields.size(), 7);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ QStringList debris(const QString& dir) {
 // The staff text of the plan's first cell: with the path name it tells which version each
 // table of the plan is.
 QString cellText(const QString& dir, const QString& id) {
-  const db::Location loc(dir);
+  const db::Location loc = test::LocationOf(dir);
   if (!loc.exists(MakeTableNameC(id))) return "-";
   db::Connection c(loc);
   return c.query(QStringLiteral("SELECT \"画面名称\" FROM \"%1\" WHERE \"日番号\" = 1").arg(db::BaseName(MakeTableNameC(id))))
@@ -63,7 +63,7 @@ QString cellText(const QString& dir, const QString& id) {
 
 void setVersion(const QString& dir, const QString& id, const QString& v) {
   test::setPlanPath(dir, id, v);
-  db::Connection c{db::Location(dir)};
+  db::Connection c{test::LocationOf(dir)};
   c.exec(QStringLiteral("UPDATE \"%1\" SET \"画面名称\" = ? WHERE \"日番号\" = 1").arg(db::BaseName(MakeTableNameC(id))), {v});
 }
 
@@ -151,7 +151,7 @@ TEST(NewPlansThroughLumeractl, TwoRestoresAsNewAtOnceNeverGiveTwoPlansOneSerial)
   }
   // Each run added a plan of its own: none replaced another's.
   QStringList headers;
-  for (const QString& t : db::Location(inst.kangoDir()).tablesWithPrefix("D_0000101_"))
+  for (const QString& t : inst.kango().tablesWithPrefix("D_0000101_"))
     if (IsHeaderTable(t)) headers << t;
   EXPECT_EQ(headers.size(), 1 + 2 * rounds);
   EXPECT_EQ(planPath(inst.kangoDir(), "0000101_1"), "変更後");

@@ -34,7 +34,7 @@ void writeWithAnotherTool(const QString& file, const QString& sql) {
 }
 
 QString value(const QString& dir, const QString& sql) {
-  db::Connection c{db::Location(dir)};
+  db::Connection c{test::LocationOf(dir)};
   return c.query(sql).value(0, 0).toString();
 }
 

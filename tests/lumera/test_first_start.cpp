@@ -52,7 +52,7 @@ TEST_F(FirstStart, WithoutAliasesTheDefaultInstallationIsMadeAndNamed) {
   EXPECT_EQ(dialogs.lastText(), "Lumera のデータがまだないため、次のフォルダに新しく作成しました。\n\n" + root());
   EXPECT_EQ(alias("LUMERA"), root() + "/Data");
   EXPECT_EQ(alias("LUMERA_KANGO"), root() + "/KangoData");
-  EXPECT_TRUE(db::Location(root() + "/Data").exists("M_基本情報"));
+  EXPECT_TRUE(test::LocationOf(root() + "/Data").exists("M_基本情報"));
   EXPECT_TRUE(QFileInfo(root() + "/Lumera_Backup/圧縮").isDir());
 
   // The next start finds it.
@@ -70,7 +70,7 @@ TEST_F(FirstStart, AnInstallationWhoseAliasesWereLostIsTakenUpWithItsData) {
   EXPECT_EQ(dialogs.texts(),
             QStringList{"Lumera のデータの場所が設定されていないため、次のフォルダにあるデータを使うよう設定しました。\n\n" + root()});
   EXPECT_EQ(alias("LUMERA"), root() + "/Data");
-  db::Connection c{db::Location(root() + "/Data")};
+  db::Connection c{test::LocationOf(root() + "/Data")};
   EXPECT_GT(c.query("SELECT count(*) FROM \"M_患者情報\"").value(0, 0).toInt(), 0);
 }
 

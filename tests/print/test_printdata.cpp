@@ -81,7 +81,7 @@ TEST_F(PrintData, ConsecutiveRowsOfOneItemPrintAsOneGroup) {
 
 TEST_F(PrintData, HeadCarriesPlanPatientAndHospital) {
   c().exec("UPDATE \"WK_HEAD_看護計画\" SET \"説明\" = '人工膝関節置換術', \"医師名\" = '中村 誠', \"ＮＳ名\" = '小林 真由美'");
-  db::Connection m(db::Location(inst.dataDir()));
+  db::Connection m(inst.data());
   m.exec("INSERT INTO \"M_基本情報\" VALUES ('ルメラ記念病院', '03-5555-0123', '4501')");
   m.exec("INSERT INTO \"M_基本情報\" VALUES ('別の病院', '00', '00')");
   row(1, "観察", {{1, "体温を測ります。", "", ""}});

@@ -136,7 +136,7 @@ TEST_F(DemoPrint, StaffFormShowsSquaresAndMemos) {
 }
 
 TEST_F(DemoPrint, PlanListAndPatientListReports) {
-  db::Connection kango(db::Location(inst.kangoDir()));
+  db::Connection kango(inst.kango());
   kango.exec("INSERT INTO \"WP_INFO_看護計画一覧\" VALUES ('パス名に「胆嚢」を含む', '2024/05/07')");
   const db::TableDef* list = Schemas::Find("WK_看護計画一覧");
   ASSERT_NE(list, nullptr);
@@ -161,7 +161,7 @@ TEST_F(DemoPrint, PlanListAndPatientListReports) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e << "\n" << text.toStdString();
 
   // The patient list needs nothing but its rows and the parameter.
-  db::Connection master(db::Location(inst.dataDir()));
+  db::Connection master(inst.data());
   const db::Rows patients =
       master.query("SELECT *, '昭40/03/05' AS \"生年月日_和暦\" FROM \"M_患者情報\" ORDER BY \"患者番号\"");
   ASSERT_FALSE(patients.isEmpty());

@@ -71,7 +71,7 @@ class PatientModule : public ::testing::Test {
     addPatient(conn_, {"0001002", "佐藤 花子", "ｻﾄｳ ﾊﾅｺ", "女", QDate(1995, 3, 5), "伊藤 亮", "加藤 舞"});
   }
   test::TempInstall inst_;
-  db::Connection conn_{db::Location(inst_.dataDir())};
+  db::Connection conn_{inst_.data()};
 };
 
 TEST_F(PatientModule, NewPatientWithATakenNumberIsRefusedAndChangesNothing) {
@@ -150,7 +150,7 @@ TEST_F(PatientModule, MissingPatientOrBadBirthdayIsReported) {
 TEST(PatientModuleWithPlans, DeletingAPatientLeavesThePlans) {
   test::TempInstall inst(true);
   ASSERT_TRUE(inst.ok()) << str(inst.error());
-  const db::Location kango(inst.kangoDir());
+  const db::Location kango = inst.kango();
   const QStringList plans = kango.tablesWithPrefix("D_0001001_");
   ASSERT_EQ(plans.size(), 4);
 

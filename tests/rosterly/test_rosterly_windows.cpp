@@ -83,7 +83,7 @@ class RosterlyWindows : public ::testing::Test {
   test::TempInstall inst_;
   test::StandInFolder bin_;
   ui::ScriptedDialogs dialogs_;
-  db::Connection conn_{db::Location(inst_.dataDir())};
+  db::Connection conn_{inst_.data()};
   TInterProcText reader_;
 };
 

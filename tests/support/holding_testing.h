@@ -19,7 +19,7 @@ namespace lumera::test {
 // says "ready" and waits to be killed; 3 when the table could not be had.
 inline int holdTableUntilKilled(const QStringList& args, bool exclusive) {
   try {
-    const db::OpenTable t = db::Location(args.value(0)).open(args.value(1), exclusive);
+    const db::OpenTable t = test::LocationOf(args.value(0)).open(args.value(1), exclusive);
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     QThread::sleep(30);

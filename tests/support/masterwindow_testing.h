@@ -23,7 +23,7 @@ struct MasterWindowFixture : ::testing::Test {
   PrivateRuntime rt;
   StandInFolder bin;
   ui::ScriptedDialogs dialogs;
-  db::Connection m{db::Location(inst.dataDir())};
+  db::Connection m{inst.data()};
   std::unique_ptr<Window> w;
 
   // Args: the command line the window is opened with by open().

@@ -6,7 +6,13 @@
 #include <QApplication>
 #include <QMap>
 
+#include <QRandomGenerator>
+
+#include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
 #include "common/Install.h"
+#include "common/ServerWard.h"
+#include "platform/db/server.h"
 
 namespace lumera::test {
 
@@ -58,9 +64,35 @@ TempInstall::TempInstall(bool demo) {
   QDir(dir_.path()).mkpath(QStringLiteral("config"));
   qputenv("LUMERA_CONFIG_DIR", configDir().toUtf8());
   ok_ = CreateInstallation(root(), demo, &error_) == 0;
+  if (ok_ && ServerEngine()) makeWard();
+}
+
+bool ServerEngine() { return qEnvironmentVariable("LUMERA_TEST_ENGINE") == QLatin1String("server"); }
+
+QString TestServer() {
+  const QString run = qEnvironmentVariable("LUMERA_TEST_PG");
+  return run.isEmpty() ? qEnvironmentVariable("LUMERA_TEST_PG_OWN") : run;
+}
+
+void TempInstall::makeWard() {
+  // The same installation as a workstation of a ward of its own: what the folder holds (the
+  // demo's masters and plans, or the empty masters) moves onto the ward, and the aliases give
+  // the ward those tables.
+  ward_ = QStringLiteral("t_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+  ok_ = CreateWard(TestServer(), ward_, false, &error_) == 0 &&
+        ImportToWard(TestServer(), ward_, dataDir(), kangoDir(), false, &error_) == 0 &&
+        SetAliasServer(ConstDef::kAliasLumera, TestServer(), ward_, error_) == 0 &&
+        SetAliasServer(ConstDef::kAliasKango, TestServer(), ward_, error_) == 0;
 }
 
 TempInstall::~TempInstall() {
+  if (!ward_.isEmpty()) {
+    try {
+      db::ServerConnection c(TestServer(), ward_);
+      c.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(c.quote(ward_)));
+    } catch (const db::Error&) {
+    }
+  }
   if (hadConfig_)
     qputenv("LUMERA_CONFIG_DIR", oldConfig_);
   else
@@ -70,6 +102,29 @@ TempInstall::~TempInstall() {
 QString TempInstall::root() const { return dir_.path() + QStringLiteral("/root"); }
 QString TempInstall::dataDir() const { return root() + QStringLiteral("/Data"); }
 QString TempInstall::kangoDir() const { return root() + QStringLiteral("/KangoData"); }
+namespace {
+
+// The location as this installation's aliases give it, whichever installation is current.
+db::Location aliasOf(const QString& configDir, const QString& alias) {
+  const QByteArray current = qgetenv("LUMERA_CONFIG_DIR");
+  qputenv("LUMERA_CONFIG_DIR", configDir.toUtf8());
+  try {
+    db::Location loc = AliasLocation(alias);
+    qputenv("LUMERA_CONFIG_DIR", current);
+    return loc;
+  } catch (...) {
+    qputenv("LUMERA_CONFIG_DIR", current);
+    throw;
+  }
+}
+
+}  // namespace
+
+db::Location LocationOf(const QString& dir) { return FolderLocation(dir); }
+
+db::Location TempInstall::data() const { return aliasOf(configDir(), ConstDef::kAliasLumera); }
+db::Location TempInstall::kango() const { return aliasOf(configDir(), ConstDef::kAliasKango); }
+
 QString TempInstall::configDir() const { return dir_.path() + QStringLiteral("/config"); }
 
 qint64 deadProcessId() {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/db/db.h"
+
 namespace lumera::test {
 
 // Sets an environment variable for the lifetime of the object (inherited by children).
@@ -79,6 +81,17 @@ void installTestFonts();
 // A whole installation in a temporary folder: its own alias file (LUMERA_CONFIG_DIR points at
 // it for this process and its children), folders and every table, created by the same code as
 // "lumeractl init".
+// Whether this run puts the installations of the tests on a ward's server
+// (LUMERA_TEST_ENGINE=server), and the server (LUMERA_TEST_PG, else this build's own cluster).
+bool ServerEngine();
+QString TestServer();
+
+// The location of a folder as the programs see it: with the server engine, the current
+// installation's data or plan folder comes with its ward; any other folder is a folder alone.
+db::Location LocationOf(const QString& dir);
+
+// A temporary installation made by the suite's own set-up; with the server engine, a workstation
+// of a ward of its own (dropped at the end) that holds the installation's masters and plans.
 class TempInstall {
  public:
   explicit TempInstall(bool demo = false);
@@ -89,9 +102,15 @@ class TempInstall {
   QString configDir() const;
   bool ok() const { return ok_; }
   QString error() const { return error_; }
+  QString ward() const { return ward_; }
+  // The aliases' locations: the folders, or with the server engine the folders with the ward.
+  db::Location data() const;
+  db::Location kango() const;
 
  private:
+  void makeWard();
   QTemporaryDir dir_;
+  QString ward_;
   QByteArray oldConfig_;
   bool hadConfig_ = false;
   bool ok_ = false;
