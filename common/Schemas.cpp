@@ -160,13 +160,18 @@ const TableDef& PlanCells() { return byName(KangoLocationTables(), "Template_DRD
 void RequireStructure(const db::Location& Location, const QString& Table, const TableDef* Expected) {
   const TableDef* def = Expected ? Expected : Find(Table);
   const QString name = db::BaseName(Table);
-  const QString path = Location.filePath(Table);
-  // Missing, or an entry of its name that is no regular file: said as such.
-  if (path.isEmpty()) Location.require(Table);
-  // A link could bring in any file of the machine; a folder or a device is no table.
-  const QFileInfo info(path);
-  if (info.isSymLink() || !info.isFile())
-    throw db::Error(QStringLiteral("テーブル %1 は通常のファイルではないため使えません（%2）").arg(name, path));
+  if (Location.onServer(Table)) {
+    // A ward's table has no file to be wrong about; it is there, or its absence is said.
+    Location.require(Table);
+  } else {
+    const QString path = Location.filePath(Table);
+    // Missing, or an entry of its name that is no regular file: said as such.
+    if (path.isEmpty()) Location.require(Table);
+    // A link could bring in any file of the machine; a folder or a device is no table.
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+      throw db::Error(QStringLiteral("テーブル %1 は通常のファイルではないため使えません（%2）").arg(name, path));
+  }
   if (!def) return;
   // The fields and keys only: a copy written by an older version of the suite keeps its older
   // form of the length rules, which the check of the installation brings up to date.

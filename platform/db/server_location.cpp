@@ -197,7 +197,11 @@ QStringList serverCheck(const Location& loc, const QString& table, const TableDe
     }
   } catch (const Error& e) {
     problems << e.message();
+    return problems;
   }
+  // The ward's table, not a file of this PC: said where it is.
+  const QString where = QStringLiteral("（サーバー %1 のワード %2）").arg(ServerDisplayName(loc.server()->server), loc.server()->ward);
+  for (QString& p : problems) p += where;
   return problems;
 }
 
