@@ -63,9 +63,9 @@ void Connection::attach(const QString& table, bool writing) {
     a->ward = true;
     a->lock = TableLock::shared(location_, base);
     if (!server_) server_ = std::make_unique<ServerLink>(location_);
-    // A server that restarted since the last statement ended this connection's session; outside
-    // a transaction nothing is lost by taking a new one.
-    if (!inTransaction_ && !server_->session->inTransaction() && !server_->session->alive())
+    // A server that restarted since the last statement ended this connection's session; while
+    // the session holds no server transaction nothing is lost by taking a new one.
+    if (!server_->session->inTransaction() && !server_->session->alive())
       server_->session = takeSession(*location_.server());
     attachServerTable(db_, *server_, base);
     attached_.append(a);

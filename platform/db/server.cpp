@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <memory>
@@ -357,8 +358,15 @@ int ServerConnection::exec(const QString& sql, const QVariantList& params, const
 
 bool ServerConnection::alive() {
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
-  // Reads what the server sent meanwhile: a server that shut down said goodbye.
-  if (!PQconsumeInput(conn_)) return false;
+  // An idle session is sent nothing: whatever came meanwhile is a server that shut down saying
+  // goodbye, then closing. Reading until the close shows it; libpq reads the goodbye in one call
+  // and notices the close in the next.
+  for (int i = 0; i < 3; ++i) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) break;
+    if (!PQconsumeInput(conn_)) return false;
+    if (i == 2) return false;
+  }
   return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
 }
 
