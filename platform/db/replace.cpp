@@ -99,7 +99,6 @@ QString writeIntent(const QString& dir, const QByteArray& lines) {
 void Location::remove(const QStringList& tablesIn) const {
   QStringList tables, onWard;
   for (const QString& t : tablesIn) (onServer(t) ? onWard : tables) << t;
-  if (!onWard.isEmpty()) serverRemove(*this, onWard);
   QList<std::shared_ptr<TableLock>> locks;
   QStringList paths;
   for (const QString& t : tables) {
@@ -108,6 +107,8 @@ void Location::remove(const QStringList& tablesIn) const {
     locks << TableLock::exclusive(dir_, t);
     paths << path;
   }
+  // The ward's tables go once every one of the folder's is had: a table in use keeps all.
+  if (!onWard.isEmpty()) serverRemove(*this, onWard);
   if (paths.isEmpty()) return;
   // Tables that go together (a plan's four) go all or none: an intent record naming them is on
   // disk before the first goes, and recover() finishes the deletion if this program dies

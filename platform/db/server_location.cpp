@@ -91,6 +91,13 @@ void serverPack(const Location& loc, const QString& table) {
 
 void serverReplace(const Location& dest, const QStringList& dests, const Location& src, const QStringList& srcs, int waitMs) {
   if (dests.size() != srcs.size() || dests.isEmpty()) throw Error(QStringLiteral("置き換えるテーブルの指定が正しくありません"));
+  // A table replaced by itself stays as it is, as a folder's does; its own two locks would
+  // otherwise stand in each other's way.
+  const auto same = [&](int i) {
+    return src.onServer(srcs[i]) && src.server()->server == dest.server()->server && src.server()->ward == dest.server()->ward &&
+           BaseName(srcs[i]).compare(BaseName(dests[i]), Qt::CaseInsensitive) == 0;
+  };
+  if (dests.size() == 1 && same(0)) return serverRequire(src, srcs[0]);
   QList<std::shared_ptr<TableLock>> locks;
   for (const QString& d : dests) locks << TableLock::onServer(*dest.server(), d, true, waitMs);
   for (const QString& s : srcs) locks << TableLock::shared(src, s, waitMs);
@@ -251,7 +258,8 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   QStringList lowered;
   for (const QString& t : tables) lowered << BaseName(t).toLower();
   const Rows present = c->query(
-      QStringLiteral("SELECT c.relname, a.attname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+      QStringLiteral("SELECT c.relname, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) "
+                     "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                      "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
                      "WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])"),
       {c->ward(), QStringLiteral("{") + [&] {
@@ -259,32 +267,47 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
          for (const QString& l : lowered) q << QLatin1Char('"') + QString(l).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
          return q.join(QLatin1Char(','));
        }() + QStringLiteral("}")});
-  QHash<QString, QString> nameOf;            // lower-case → server's name
-  QHash<QString, QSet<QString>> columnsOf;  // server's name → its columns
+  QHash<QString, QString> nameOf;                    // lower-case → server's name
+  QHash<QString, QHash<QString, QString>> typesOf;  // server's name → its columns' types
   for (const QVariantList& r : present.data) {
     const QString name = r.at(0).toString();
     nameOf.insert(name.toLower(), name);
-    columnsOf[name].insert(r.at(1).toString());
+    typesOf[name].insert(r.at(1).toString(), r.at(2).toString());
+  }
+  // The tables whose asked-for columns are of the same types, in the order asked: only these
+  // can be read in one UNION (a field may be a number in one table and a text in another).
+  QHash<QString, QList<int>> alike;
+  QStringList kinds;
+  for (int i = 0; i < tables.size(); ++i) {
+    const QString name = nameOf.value(lowered[i]);
+    if (name.isEmpty()) continue;
+    out[i] = QVariantList();
+    QStringList types;
+    for (const QString& col : columns) types << typesOf.value(name).value(col);
+    const QString kind = types.join(QLatin1Char('\n'));
+    if (!alike.contains(kind)) kinds << kind;
+    alike[kind] << i;
   }
   // Many tables a statement: thousands of plans are a few round trips.
   constexpr int kPerStatement = 200;
-  for (int start = 0; start < tables.size(); start += kPerStatement) {
-    QStringList parts;
-    for (int i = start; i < std::min<int>(int(tables.size()), start + kPerStatement); ++i) {
-      const QString name = nameOf.value(lowered[i]);
-      if (name.isEmpty()) continue;
-      out[i] = QVariantList();
-      QStringList cols{QString::number(i)};
-      for (const QString& col : columns)
-        cols << (columnsOf.value(name).contains(col) ? c->quote(col) : QStringLiteral("NULL"));
-      parts << QStringLiteral("(SELECT %1 FROM %2 ORDER BY %3 LIMIT 1)")
-                   .arg(cols.join(QLatin1Char(',')), c->table(name), c->quote(QLatin1String(kRowIdColumn)));
-    }
-    if (parts.isEmpty()) continue;
-    const Rows r = c->query(parts.join(QStringLiteral(" UNION ALL ")));
-    for (const QVariantList& row : r.data) {
-      const int i = row.at(0).toInt();
-      out[i] = row.mid(1);
+  for (const QString& kind : kinds) {
+    const QList<int>& group = alike[kind];
+    for (int start = 0; start < group.size(); start += kPerStatement) {
+      QStringList parts;
+      for (int k = start; k < std::min<int>(int(group.size()), start + kPerStatement); ++k) {
+        const int i = group[k];
+        const QString name = nameOf.value(lowered[i]);
+        QStringList cols{QString::number(i)};
+        for (const QString& col : columns)
+          cols << (typesOf.value(name).contains(col) ? c->quote(col) : QStringLiteral("NULL"));
+        parts << QStringLiteral("(SELECT %1 FROM %2 ORDER BY %3 LIMIT 1)")
+                     .arg(cols.join(QLatin1Char(',')), c->table(name), c->quote(QLatin1String(kRowIdColumn)));
+      }
+      const Rows r = c->query(parts.join(QStringLiteral(" UNION ALL ")));
+      for (const QVariantList& row : r.data) {
+        const int i = row.at(0).toInt();
+        out[i] = row.mid(1);
+      }
     }
   }
   return out;

@@ -262,6 +262,11 @@ int update(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* newR
     // its transaction.
     const bool ignore = sqlite3_vtab_on_conflict(t->db) == SQLITE_IGNORE;
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+      // A row without a required field is passed over too, as a table file does; the server
+      // would refuse it and end its transaction.
+      if (ignore)
+        for (int i = 0; i < t->def.fields.size(); ++i)
+          if (t->def.fields[i].required && params[i].isNull()) return SQLITE_CONSTRAINT;
       QStringList ph;
       for (int i = 1; i <= params.size(); ++i) ph << QStringLiteral("$%1").arg(i);
       if (rowGiven) {
