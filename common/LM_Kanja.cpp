@@ -73,6 +73,11 @@ int TLMCKanja::SaveKanja() {
     birth = d;
   }
   try {
+    // The number's check and its row are one step among every PC of a ward: two nurses adding
+    // the same number at once must not both find it free.
+    const db::StepLock step = conn_->location().lockStep(
+        QStringLiteral("patient:") + kanjaCD_,
+        QStringLiteral("患者番号 %1 は他の端末で登録中です。しばらくしてから、もう一度実行してください。").arg(kanjaCD_), 5000);
     db::Transaction tx(*conn_);
     QVariant sex;  // kept as it was unless it was set
     if (editMode_ != QLatin1String("1")) {

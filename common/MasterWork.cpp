@@ -49,6 +49,7 @@ void writeHolder(int fd, const QString& text) {
 // same kind shares the first; one of the other kind meets it as another program's would.
 struct Held {
   int fd = -1;
+  db::StepLock step;  // the hold on a ward, between its workstations
   int users = 0;
   QString doing;
 };
@@ -93,7 +94,7 @@ void TMasterHold::Release() {
     auto it = registry().find(p);
     if (it == registry().end()) continue;
     if (--it->users <= 0) {
-      ::close(it->fd);
+      if (it->fd >= 0) ::close(it->fd);
       registry().erase(it);
     }
   }
@@ -112,6 +113,44 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
                               int WaitMs) {
   TMasterHold hold;
   const QDeadlineTimer deadline(WaitMs);
+  if (Location.server()) {
+    // A ward's masters are held on its server, against every workstation's programs; who holds
+    // one is told by program and workstation.
+    for (const QString& m : Masters) {
+      const QString step = QStringLiteral("editing:") + db::BaseName(m).toLower();
+      const QString key = QStringLiteral("ward:%1\n%2\n%3").arg(Location.server()->server, Location.server()->ward, step);
+      for (;;) {
+        {
+          const QMutexLocker lock(&registryMutex());
+          auto it = registry().find(key);
+          if (it != registry().end()) {
+            if (it->doing == Doing) {
+              ++it->users;
+              hold.paths_ << key;
+              break;
+            }
+            if (deadline.hasExpired())
+              throw db::Error(busyText(m, HolderName() + QLatin1Char('\n') + it->doing), db::Error::Reason::Busy);
+          } else {
+            try {
+              Held h;
+              h.step = Location.lockStep(step, QString(), 0);
+              h.users = 1;
+              h.doing = Doing;
+              registry().insert(key, std::move(h));
+              hold.paths_ << key;
+              break;
+            } catch (const db::Error& e) {
+              if (!e.busy()) throw;
+              if (deadline.hasExpired()) throw db::Error(busyText(m, Location.stepHolders(step)), db::Error::Reason::Busy);
+            }
+          }
+        }
+        QThread::msleep(50);
+      }
+    }
+    return hold;
+  }
   for (const QString& m : Masters) {
     const QString path = holdPath(Location, m);
     for (;;) {
@@ -137,7 +176,7 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
           while (rc != 0 && errno == EINTR);
           if (rc == 0) {
             writeHolder(fd, HolderName() + QLatin1Char('\n') + Doing);
-            registry().insert(path, Held{fd, 1, Doing});
+            registry().insert(path, Held{fd, {}, 1, Doing});
             hold.paths_ << path;
             break;
           }

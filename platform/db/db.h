@@ -172,6 +172,9 @@ class Location {
   // Takes the step called name in this location, waiting up to waitMs for another program (or
   // another thread) that holds it; throws db::Error with busyText after that.
   StepLock lockStep(const QString& name, const QString& busyText, int waitMs) const;
+  // The programs (on a ward: with their workstations) that hold the step, for a message; empty
+  // when nobody does or they cannot be told.
+  QString stepHolders(const QString& name) const;
   // Creates an empty table; fails when one of that name exists.
   void create(const TableDef& def) const;
   // The table's fields and indexes as stored.

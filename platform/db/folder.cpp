@@ -217,6 +217,11 @@ StepLock Location::lockStep(const QString& name, const QString& busyText, int wa
   return StepLock(TableLock::step(dir_, name, busyText, waitMs));
 }
 
+QString Location::stepHolders(const QString& name) const {
+  if (server_) return TableLock::serverStepHolders(*server_, name);
+  return TableLock::stepHolders(dir_, name);
+}
+
 std::vector<OpenTable> Location::hold(const QStringList& tables) const {
   std::vector<OpenTable> held;
   for (const QString& t : tables) held.push_back(open(t));

@@ -293,10 +293,24 @@ std::shared_ptr<TableLock> TableLock::exclusive(const QString& dir, const QStrin
   return std::shared_ptr<TableLock>(new TableLock(key, true));
 }
 
+namespace {
+
+// A name of any text (a patient code) in a file name of plain letters; the leading dot keeps it
+// apart from every table's lock, as no table name begins with one.
+QString stepPath(const QString& dir, const QString& name) {
+  return dir + QStringLiteral("/.locks/.step-") + QString::fromLatin1(name.toUtf8().toHex()) + QStringLiteral(".lock");
+}
+
+}  // namespace
+
+QString TableLock::stepHolders(const QString& dir, const QString& name) { return holders(stepPath(dir, name)); }
+
+QString TableLock::serverStepHolders(const ServerPlace& place, const QString& name) {
+  return serverHolderNames(detail::serverLockKey(place, QStringLiteral(".step-") + name));
+}
+
 std::shared_ptr<TableLock> TableLock::step(const QString& dir, const QString& name, const QString& busyText, int waitMs) {
-  // A name of any text (a patient code) in a file name of plain letters; the leading dot keeps
-  // it apart from every table's lock, as no table name begins with one.
-  const QString key = dir + QStringLiteral("/.locks/.step-") + QString::fromLatin1(name.toUtf8().toHex()) + QStringLiteral(".lock");
+  const QString key = stepPath(dir, name);
   acquire(tryExclusive, dir, key, name, waitMs, busyText);
   return std::shared_ptr<TableLock>(new TableLock(key, true));
 }

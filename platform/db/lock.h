@@ -38,6 +38,9 @@ class TableLock {
   static std::shared_ptr<TableLock> onServer(const ServerPlace& place, const QString& table, bool exclusive, int waitMs);
   static std::shared_ptr<TableLock> serverStep(const ServerPlace& place, const QString& name, const QString& busyText,
                                                int waitMs);
+  // Who holds a step, as a refusal names them.
+  static QString stepHolders(const QString& dir, const QString& name);
+  static QString serverStepHolders(const ServerPlace& place, const QString& name);
   // Either kind, as the location keeps the table.
   static std::shared_ptr<TableLock> shared(const Location& loc, const QString& table, int waitMs = 2000);
   static std::shared_ptr<TableLock> exclusive(const Location& loc, const QString& table, int waitMs = 0);

@@ -1,6 +1,12 @@
 // The patient data modules: one patient (TLMCKanja), the list (TLMCKanjaList) and the era dates.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
 #include "common/LM_Kanja.h"
 #include "rosterly/LM_KanjaList.h"
 #include "rosterly/Wareki.h"
@@ -223,4 +229,42 @@ TEST_F(PatientList, KanaOrderFollowsTheReadingWhateverFormARowHolds) {
   for (int r = 0; r < list.RecordCount(); ++r) order << list.model()->value(r, "カナ氏名").toString();
   // Two rows that read alike keep one order: as written.
   EXPECT_EQ(str(order.join(',')), "ｱｵｷ,ｷｸﾁ,ｷｬﾉﾝ,さとう,ｻﾄｳ,スズキ,ﾀﾅｶ");
+}
+
+namespace {
+
+// A nurse adding a patient: waits for the go file, then saves the new number; prints 0 or -1.
+LUMERA_CHILD_MODE("add-patient", [](const QStringList& a) {
+  while (!QFile::exists(a[1])) QThread::msleep(1);
+  TLMCKanja k;
+  k.NewKanja();
+  k.SetKanjaCD(a[0]);
+  k.SetShimei(a[2]);
+  std::printf("%d\n", k.SaveKanja());
+  std::fflush(stdout);
+  return 0;
+});
+
+}  // namespace
+
+// Two programs (on a ward: two workstations) saving the same new number at the same moment: one
+// patient, the other one told the number is taken.
+TEST(PatientRace, TwoSavesOfOneNewNumberAtOnceGiveOnePatient) {
+  test::TempInstall inst;
+  ASSERT_TRUE(inst.ok()) << str(inst.error());
+  QTemporaryDir gate;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const QString number = QStringLiteral("09%1").arg(round, 5, 10, QLatin1Char('0'));
+    const QString go = gate.filePath(QStringLiteral("go%1").arg(round));
+    auto first = test::startChild("add-patient", {number, go, QStringLiteral("一人目")});
+    auto second = test::startChild("add-patient", {number, go, QStringLiteral("二人目")});
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(first->waitForFinished(30000) && second->waitForFinished(30000));
+    const QStringList rcs{QString::fromUtf8(first->readAllStandardOutput()).trimmed(),
+                          QString::fromUtf8(second->readAllStandardOutput()).trimmed()};
+    EXPECT_EQ(rcs.count(QStringLiteral("0")), 1) << str(rcs.join(','));
+    db::Connection c{inst.data()};
+    EXPECT_EQ(c.query("SELECT count(*) FROM \"M_患者情報\" WHERE \"患者番号\" = ?", {number}).value(0, 0).toLongLong(), 1);
+  }
 }
