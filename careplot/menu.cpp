@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "careplot/CareplotWidgets.h"
@@ -22,7 +25,10 @@
 #include "careplot/rizirer.h"
 #include "common/InterProcText.h"
 #include "common/LMKangoRizirerList.h"
+#include "common/CommonFunc.h"
+#include "common/ConstDef.h"
 #include "common/LaunchProtocol.h"
+#include "common/WardWatch.h"
 #include "common/dbgridSC.h"
 #include "platform/sys/desktop.h"
 #include "platform/ui/dialogs.h"
@@ -208,7 +214,10 @@ Tmenu_form::~Tmenu_form() = default;
 
 void Tmenu_form::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (list_) return;
+  if (list_) {
+    if (wardPending_) QTimer::singleShot(0, this, [this] { followWard(); });
+    return;
+  }
   if (!parentWidget()) ui::CenterOnScreen(this);
   FormShow();
 }
@@ -217,6 +226,36 @@ void Tmenu_form::FormShow() {
   list_ = std::make_unique<TLMKKList>();
   RefreshList();
   LabelDebug->hide();
+  // The plans and the patients' names the list shows, as other workstations change them.
+  ward_ = new TWardWatch(
+      ConstDef::kAliasKango,
+      [](const QString& t) { return !PlanIDOfTable(t).isEmpty() || t.compare(QStringLiteral("M_患者情報"), Qt::CaseInsensitive) == 0; },
+      this);
+  connect(ward_, &TWardWatch::changed, this, [this] { followWard(); });
+}
+
+void Tmenu_form::followWard() {
+  // Under the editor or a question the list waits: it is read again when the window is back.
+  if (!isVisible() || !isEnabled() || QApplication::activeModalWidget() || !list_) {
+    wardPending_ = true;
+    return;
+  }
+  wardPending_ = false;
+  const int row = SelectedRow();
+  const QString chosen = row >= 0 ? model_->Field(row, QStringLiteral("TableName")).toString() : QString();
+  const int scroll = DBGrid1->verticalScrollBar()->value();
+  try {
+    if (list_->MakeListKango() != 0) return;
+    model_->SetRows(list_->Select());
+  } catch (const std::exception&) {
+    return;
+  }
+  const int again = chosen.isEmpty() ? -1 : model_->FindTableName(chosen);
+  if (again >= 0)
+    DBGrid1->setCurrentIndex(model_->index(again, 0));
+  else if (model_->rowCount() > 0)
+    DBGrid1->setCurrentIndex(model_->index(std::min(std::max(row, 0), model_->rowCount() - 1), 0));
+  DBGrid1->verticalScrollBar()->setValue(scroll);
 }
 
 int Tmenu_form::SelectedRow() const {

@@ -21,6 +21,7 @@ class TDBGridSC;
 class TInterProcText;
 class TLMKKList;
 class TPlanListModel;
+class TWardWatch;
 
 namespace careplot {
 class TPictureButton;
@@ -77,6 +78,9 @@ class Tmenu_form : public QWidget {
   QString ChoosePatient();
   void locate(const QString& TableNamePrefix);
   void showList();
+  // The list read again for another workstation's change, keeping the chosen plan and the
+  // scroll position; a failure waits for the user's next action to be told.
+  void followWard();
 
   TC_DB* masters_;
   std::unique_ptr<TLMKKList> list_;
@@ -84,6 +88,9 @@ class Tmenu_form : public QWidget {
   // The patient master's failure last shown: the list is rebuilt after every plan opened, and
   // the same failure is told once.
   QString kanjaErrShown_;
+  TWardWatch* ward_ = nullptr;
+  // A change of the ward came while the window was covered by the editor or a dialog.
+  bool wardPending_ = false;
 };
 
 }  // namespace lumera

@@ -11,13 +11,17 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
 
+#include "common/ConstDef.h"
 #include "common/InterProcText.h"
 #include "common/LaunchProtocol.h"
+#include "common/WardWatch.h"
 #include "common/dbgridSC.h"
 #include "platform/sys/desktop.h"
 #include "platform/ui/dialogs.h"
@@ -350,9 +354,34 @@ void TK_main::FormShow() {
     }
     UpdateButtons();
     DBGrid1->setFocus();
+    // Patients added, changed or deleted on other workstations of the ward.
+    auto* ward = new TWardWatch(
+        ConstDef::kAliasLumera,
+        [](const QString& t) { return t.compare(QStringLiteral("M_患者情報"), Qt::CaseInsensitive) == 0; }, this);
+    connect(ward, &TWardWatch::changed, this, [this] { followWard(); });
   } catch (const std::exception& e) {
     Dialogs::error(this, kException + exceptionText(e));
   }
+}
+
+void TK_main::followWard() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!isVisible() || (modal && modal != this)) {
+    wardPending_ = true;
+    QTimer::singleShot(500, this, [this] {
+      if (wardPending_) followWard();
+    });
+    return;
+  }
+  wardPending_ = false;
+  const QString cd = list_->RecordCount() > 0 ? list_->CurrentText(kKanjaCD) : QString();
+  const int scroll = DBGrid1->verticalScrollBar()->value();
+  FreezeControls freeze(DBGrid1);
+  if (list_->LoadList() != 0) return;  // told at the user's next action
+  reapplySort();
+  UpdateButtons();
+  if (!cd.isEmpty()) list_->LocateKanja(cd);
+  DBGrid1->verticalScrollBar()->setValue(scroll);
 }
 
 void TK_main::writeChannel(const QString& text) {

@@ -75,6 +75,9 @@ class TK_main : public QDialog {
   void reapplySort();
   void moveRecord(int how);
   void writeChannel(const QString& text);
+  // The list read again for another workstation's change to the patients, keeping the chosen
+  // patient, the order and the scroll position; under a dialog it waits until the window is back.
+  void followWard();
 
   QStringList arguments_;
   QString mode_;
@@ -87,6 +90,7 @@ class TK_main : public QDialog {
   QToolButton* navLast_ = nullptr;
   bool shown_ = false;
   bool closed_ = false;
+  bool wardPending_ = false;
 };
 
 }  // namespace lumera

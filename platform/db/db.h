@@ -283,6 +283,28 @@ class ReplaceBatch {
   bool listed_ = false;
 };
 
+class ServerConnection;
+
+// Tells a window, within a moment, which tables of a location other programs changed: on a ward,
+// every workstation's saves, copies, restores and deletes arrive as the server's notifications.
+// A location that is a folder alone has none to give (isActive() is false).
+class ChangeWatch {
+ public:
+  explicit ChangeWatch(const Location& location);
+  ~ChangeWatch();
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+  bool isActive() const { return session_ != nullptr; }
+  // A descriptor that becomes readable when something arrived; -1 when inactive.
+  int socket() const;
+  // The tables changed since the last call (a table once however often); throws db::Error when
+  // the server went away (a new ChangeWatch listens again once it is back).
+  QStringList take();
+
+ private:
+  std::unique_ptr<ServerConnection> session_;
+};
+
 class Connection;
 
 // A prepared statement that can be run many times with new parameters.

@@ -356,6 +356,21 @@ int ServerConnection::exec(const QString& sql, const QVariantList& params, const
   return QByteArray(PQcmdTuples(res.r.get())).toInt();
 }
 
+void ServerConnection::listen(const QString& channel) { exec(QStringLiteral("LISTEN ") + quote(channel)); }
+
+int ServerConnection::socket() const { return conn_ ? PQsocket(conn_) : -1; }
+
+QStringList ServerConnection::notifications() {
+  QStringList out;
+  if (!conn_ || !PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK)
+    throw Error(QStringLiteral("サーバー %1 との接続が切れました（%2）").arg(display_, fromPg(PQerrorMessage(conn_))));
+  while (PGnotify* n = PQnotifies(conn_)) {
+    out << QString::fromUtf8(n->extra);
+    PQfreemem(n);
+  }
+  return out;
+}
+
 bool ServerConnection::alive() {
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
   // An idle session is sent nothing: whatever came meanwhile is a server that shut down saying

@@ -66,6 +66,11 @@ class ServerConnection {
   void commit();
   void rollback();
   bool inTransaction() const { return inTransaction_; }
+  // Listening: the session's socket (to watch for readability) and the payloads of the
+  // notifications that arrived on channel (each once); throws when the server is gone.
+  void listen(const QString& channel);
+  int socket() const;
+  QStringList notifications();
   // Whether the server is still there for this session (it notices a server that went away
   // without sending anything).
   bool alive();

@@ -48,6 +48,10 @@ void insertServer(ServerConnection& c, const QString& name, const TableDef& def,
 // Makes dest (name as given, created if missing) a copy of data within c's transaction.
 void putServer(ServerConnection& c, const QString& dest, const TableData& data);
 
+// Tells the ward's watchers (ChangeWatch) that tables changed, when c's transaction commits.
+void notifyChanged(ServerConnection& c, const QStringList& tables);
+QString changeChannel(const QString& ward);
+
 // A table of a folder: structure and rows in rowid order.
 TableData readFolder(const QString& path);
 // Writes data as the new table file path under destName; guard applies the exact byte rule.
@@ -83,6 +87,8 @@ struct ServerLink {
   std::shared_ptr<ServerConnection> session;
   // A write that failed inside a transaction: the transaction may only roll back.
   bool failed = false;
+  // The tables written in the transaction, for the ward's watchers.
+  QStringList written;
   bool moduleRegistered = false;
 };
 

@@ -50,6 +50,7 @@ void serverCreate(const Location& loc, const TableDef& def) {
   if (!serverName(*c, def.name).isEmpty())
     throw Error(QStringLiteral("テーブル %1 はすでにあります（%2）").arg(BaseName(def.name), serverWhere(*c)));
   createServer(*c, def, BaseName(def.name));
+  notifyChanged(*c, {BaseName(def.name)});
   tx.commit();
 }
 
@@ -62,7 +63,10 @@ void serverEmpty(const Location& loc, const QString& table, int waitMs) {
   auto c = session(loc);
   const QString name = requireServerName(*c, table);
   auto lock = TableLock::onServer(*loc.server(), table, true, waitMs);
+  ServerTransaction tx(*c);
   c->exec(QStringLiteral("DELETE FROM %1").arg(c->table(name)), {}, name);
+  notifyChanged(*c, {name});
+  tx.commit();
 }
 
 void serverRemove(const Location& loc, const QStringList& tables) {
@@ -79,6 +83,7 @@ void serverRemove(const Location& loc, const QStringList& tables) {
   // A plan's four tables go in one transaction: all of them or none.
   ServerTransaction tx(*c);
   for (const QString& n : names) c->exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(c->table(n)), {}, n);
+  notifyChanged(*c, names);
   tx.commit();
 }
 
@@ -110,6 +115,9 @@ void serverCommit(const Location& dest, const QStringList& dests, const QList<Ta
   auto c = session(dest);
   ServerTransaction tx(*c);
   for (int i = 0; i < dests.size(); ++i) putServer(*c, dests[i], data[i]);
+  QStringList names;
+  for (const QString& d : dests) names << BaseName(d);
+  notifyChanged(*c, names);
   tx.commit();
 }
 
@@ -137,6 +145,7 @@ int serverAppend(const Location& dest, const QString& destTable, const Location&
     }
     ServerTransaction tx(*c);
     insertServer(*c, name, matched, rows);
+    notifyChanged(*c, {name});
     tx.commit();
     return matched.fields.isEmpty() ? 0 : int(rows.size());
   }

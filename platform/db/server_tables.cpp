@@ -229,6 +229,16 @@ void putServer(ServerConnection& c, const QString& dest, const TableData& data) 
   insertServer(c, name, data.def, data.rows);
 }
 
+QString changeChannel(const QString& ward) { return QStringLiteral("lumera:") + ward; }
+
+void notifyChanged(ServerConnection& c, const QStringList& tables) {
+  if (tables.isEmpty()) return;
+  // The server takes a few thousand bytes a notification; a restore of many plans says "all".
+  QString payload = tables.join(QLatin1Char('\n'));
+  if (payload.toUtf8().size() > 7000) payload = QStringLiteral("*");
+  c.query(QStringLiteral("SELECT pg_catalog.pg_notify($1, $2)"), {changeChannel(c.ward()), payload});
+}
+
 TableData readFolder(const QString& path) {
   auto f = openForReading(path);
   TableData t;
@@ -411,3 +421,26 @@ QString serverHolders(const ServerLockKey& k) {
 }
 
 }  // namespace lumera::db::detail
+
+namespace lumera::db {
+
+ChangeWatch::ChangeWatch(const Location& location) {
+  if (!location.server()) return;
+  session_ = std::make_unique<ServerConnection>(location.server()->server, location.server()->ward);
+  session_->listen(detail::changeChannel(location.server()->ward));
+}
+
+ChangeWatch::~ChangeWatch() = default;
+
+int ChangeWatch::socket() const { return session_ ? session_->socket() : -1; }
+
+QStringList ChangeWatch::take() {
+  QStringList out;
+  if (!session_) return out;
+  for (const QString& payload : session_->notifications())
+    for (const QString& t : payload.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      if (!out.contains(t)) out << t;
+  return out;
+}
+
+}  // namespace lumera::db

@@ -245,6 +245,7 @@ int update(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* newR
   ServerLink& link = *t->link;
   ServerConnection& s = *link.session;
   const QString rowCol = s.quote(QLatin1String(kRowIdColumn));
+  if (!link.written.contains(t->name)) link.written << t->name;
   try {
     if (argc == 1) {
       s.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = $1").arg(s.table(t->name), rowCol), {qlonglong(sqlite3_value_int64(argv[0]))},
@@ -306,6 +307,7 @@ int begin(sqlite3_vtab* vt) {
     if (!link.session->inTransaction()) {
       link.session->begin();
       link.failed = false;
+      link.written.clear();
     }
   } catch (const Error& e) {
     return fail(vt, e.message());
@@ -323,6 +325,8 @@ int sync(sqlite3_vtab* vt) {
       link.failed = false;
       return fail(vt, QStringLiteral("サーバー %1 への書き込みが途中で失敗したため、取り消しました").arg(link.session->server()));
     }
+    notifyChanged(*link.session, link.written);
+    link.written.clear();
     link.session->commit();
   } catch (const Error& e) {
     return fail(vt, e.message());
@@ -335,6 +339,7 @@ int commit(sqlite3_vtab*) { return SQLITE_OK; }
 int rollback(sqlite3_vtab* vt) {
   ServerLink& link = *reinterpret_cast<WardTable*>(vt)->link;
   link.failed = false;
+  link.written.clear();
   try {
     link.session->rollback();
   } catch (const Error&) {

@@ -330,3 +330,45 @@ TEST_F(ListWindowFixture, ClosingStartsTheLauncherUnlessShiftAndCtrlAreHeld) {
   window->close();
   EXPECT_EQ(bin.waitForMarker(), QStringList{"lumera|0|"});
 }
+
+namespace {
+
+// Another workstation of the ward saving a new plan for a patient.
+LUMERA_CHILD_MODE("store-plan-elsewhere", [](const QStringList& a) {
+  test::storePlan(a[0], {{QStringLiteral("説明"), a[1]}});
+  return 0;
+});
+
+}  // namespace
+
+// On a ward the list follows the other workstations within a second; a folder installation's
+// list changes only at its user's actions.
+TEST_F(ListWindowFixture, TheListFollowsOtherWorkstationsOfAWardKeepingTheChosenPlan) {
+  const QString a = test::storePlan("0000101", {{"説明", "計画A"}});
+  const QString b = test::storePlan("0000102", {{"説明", "計画B"}});
+  showWindow();
+  ASSERT_EQ(shownTables().size(), 2);
+  window->DBGrid1->setCurrentIndex(window->ListModel()->index(shownTables().indexOf(b), 0));
+  const int shown = test::ServerEngine() ? 3 : 2;
+
+  // A save elsewhere, the nurse's choice kept.
+  auto other = test::startChild("store-plan-elsewhere", {"0000101", "計画C"});
+  ASSERT_TRUE(other->waitForFinished(30000));
+  if (test::ServerEngine())
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTables().size() == shown; }, 1500)) << shownTables().join(',').toStdString();
+  else
+    QTest::qWait(1500);
+  EXPECT_EQ(shownTables().size(), shown);
+  EXPECT_EQ(selectedTable(), b);
+
+  // A delete elsewhere (the command line tool, another process) too.
+  const test::Ctl deleted = test::ctl({"delete", "plans", PlanIDOfTable(a)});
+  ASSERT_EQ(deleted.rc, 0) << deleted.err.toStdString();
+  if (test::ServerEngine())
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTables().contains(a); }, 1500)) << shownTables().join(',').toStdString();
+  else
+    QTest::qWait(1500);
+  EXPECT_EQ(shownTables().contains(a), !test::ServerEngine());
+  EXPECT_EQ(selectedTable(), b);
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
+}

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "common/InterProcText.h"
+#include "common/LM_Kanja.h"
 #include "common/dbKanaedit.h"
 #include "common/dbgridSC.h"
 #include "platform/report/output_dialog.h"
@@ -525,4 +526,42 @@ TEST_F(RosterlyWindows, PatientListPrintOpensThePreviewOverTheWindow) {
   poll.stop();
   EXPECT_EQ(seen, (QStringList{"ask", "preview"}));
   EXPECT_TRUE(dialogs_.shown().isEmpty()) << str(dialogs_.texts().join('\n'));
+}
+
+namespace {
+
+// Another workstation of the ward adding a patient.
+LUMERA_CHILD_MODE("add-patient-elsewhere", [](const QStringList& a) {
+  TLMCKanja k;
+  k.NewKanja();
+  k.SetKanjaCD(a[0]);
+  k.SetShimei(a[1]);
+  k.SetKana(a[2]);
+  return k.SaveKanja() == 0 ? 0 : 1;
+});
+
+}  // namespace
+
+// The patient list of a workstation of a ward follows the others, the chosen patient kept; a
+// folder installation's list changes only at its user's actions.
+TEST_F(RosterlyWindows, TheListShowsAPatientAddedOnAnotherWorkstationOfAWard) {
+  TK_main w(kNormal);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int before = w.List()->RecordCount();
+  ASSERT_GT(before, 1);
+  w.List()->SetCurrentRow(1);
+  const QString chosen = w.List()->CurrentText(QStringLiteral("患者番号"));
+
+  auto other = test::startChild("add-patient-elsewhere", {"0009999", "別端末 花子", "ﾍﾞﾂﾀﾝﾏﾂ ﾊﾅｺ"});
+  ASSERT_TRUE(other->waitForFinished(30000));
+  ASSERT_EQ(other->exitCode(), 0);
+  const int after = test::ServerEngine() ? before + 1 : before;
+  if (test::ServerEngine())
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.List()->RecordCount() == after; }, 1500));
+  else
+    QTest::qWait(1500);
+  EXPECT_EQ(w.List()->RecordCount(), after);
+  EXPECT_EQ(w.List()->CurrentText(QStringLiteral("患者番号")), chosen);
+  EXPECT_TRUE(dialogs_.texts().isEmpty());
 }

@@ -67,11 +67,18 @@ TempInstall::TempInstall(bool demo) {
   if (ok_ && ServerEngine()) makeWard();
 }
 
-bool ServerEngine() { return qEnvironmentVariable("LUMERA_TEST_ENGINE") == QLatin1String("server"); }
+// ctest's server runs name their cluster in LUMERA_TEST_ENGINE_PG, which also chooses the engine.
+bool ServerEngine() {
+  return qEnvironmentVariable("LUMERA_TEST_ENGINE") == QLatin1String("server") ||
+         !qEnvironmentVariable("LUMERA_TEST_ENGINE_PG").isEmpty();
+}
 
 QString TestServer() {
-  const QString run = qEnvironmentVariable("LUMERA_TEST_PG");
-  return run.isEmpty() ? qEnvironmentVariable("LUMERA_TEST_PG_OWN") : run;
+  for (const char* name : {"LUMERA_TEST_PG", "LUMERA_TEST_PG_OWN", "LUMERA_TEST_ENGINE_PG"}) {
+    const QString uri = qEnvironmentVariable(name);
+    if (!uri.isEmpty()) return uri;
+  }
+  return {};
 }
 
 void TempInstall::makeWard() {

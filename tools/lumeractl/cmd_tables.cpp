@@ -153,7 +153,7 @@ int cmdCheck(const QStringList& args) {
         ++problems;
       }
     for (const QString& t : sortedTables(loc)) {
-      const db::TableDef* expected = alias == QLatin1String("LUMERA") && t.startsWith(QLatin1String("D_項目"))
+      const db::TableDef* expected = alias == QLatin1String("LUMERA") && t.startsWith(QStringLiteral("D_項目"))
                                          ? Schemas::Find(t)
                                          : expectedStructure(t);
       if (repair) {
