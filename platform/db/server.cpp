@@ -446,8 +446,12 @@ QString ServerByteRule(const ServerConnection& c, const Field& f) {
   // wave dash of Linux input methods), which the suite keeps at two bytes each. So the rule
   // counts as the suite does: every character two bytes, less one for each ASCII or half-width
   // katakana character (the only one-byte characters; text never holds NUL).
+  // That count is at most the text's UTF-8 bytes and at most two a character, so a text within
+  // either is within the size without the regular expression, which would otherwise cost a
+  // plan's save (a thousand cells, four texts each) several times the rest of its work.
   const QString col = c.quote(f.name);
-  return QStringLiteral("char_length(%1) * 2 - char_length(regexp_replace(%1, '[^\\u0001-\\u007f\\uff61-\\uff9f]', '', 'g')) <= %2")
+  return QStringLiteral("octet_length(%1) <= %2 OR char_length(%1) * 2 <= %2 OR "
+                        "char_length(%1) * 2 - char_length(regexp_replace(%1, '[^\\u0001-\\u007f\\uff61-\\uff9f]', '', 'g')) <= %2")
       .arg(col)
       .arg(f.size);
 }

@@ -172,29 +172,73 @@ TableData readServer(ServerConnection& c, const QString& name) {
 
 void createServer(ServerConnection& c, const TableDef& def, const QString& name) { CreateServerTable(c, def, name); }
 
+namespace {
+
+// A value as an element of an array in the server's text form, converted as a parameter of a
+// statement is (ServerConnection::run): the server reads it with the field type's own input.
+void appendElement(QByteArray& out, const QVariant& v) {
+  if (v.isNull() || !v.isValid()) {
+    out += "NULL";
+    return;
+  }
+  QByteArray t;
+  switch (v.typeId()) {
+    case QMetaType::QByteArray:
+      t = "\\x" + v.toByteArray().toHex();
+      break;
+    case QMetaType::Bool:
+      t = v.toBool() ? "true" : "false";
+      break;
+    case QMetaType::QDate:
+      if (!v.toDate().isValid()) {
+        out += "NULL";
+        return;
+      }
+      t = v.toDate().toString(Qt::ISODate).toLatin1();
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      t = QByteArray::number(v.toDouble(), 'g', 17);
+      break;
+    default:
+      t = v.toString().toUtf8();
+  }
+  out += '"';
+  for (const char ch : t) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  out += '"';
+}
+
+}  // namespace
+
 void insertServer(ServerConnection& c, const QString& name, const TableDef& def, const QList<QVariantList>& rows) {
   if (rows.isEmpty() || def.fields.isEmpty()) return;
-  QStringList cols;
-  for (const Field& f : def.fields) cols << c.quote(f.name);
-  const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(c.table(name), cols.join(QLatin1Char(',')));
+  // One array a field, unnested into rows in their order: a plan's thousand cells were a
+  // statement of thousands of parameters, whose parsing cost the server more than the rows.
+  QStringList cols, arrays;
+  for (int i = 0; i < def.fields.size(); ++i) {
+    cols << c.quote(def.fields[i].name);
+    arrays << QStringLiteral("$%1::%2[]").arg(i + 1).arg(ServerColumnType(def.fields[i]));
+  }
+  const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                          .arg(c.table(name), cols.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
   const int width = int(def.fields.size());
-  // Many rows a statement: a plan's save is a few round trips, not one a row. The server takes
-  // at most 65,535 parameters in one.
-  const int perStatement = std::max(1, 30000 / width);
-  for (int start = 0; start < rows.size(); start += perStatement) {
-    const int end = std::min<int>(int(rows.size()), start + perStatement);
-    QStringList tuples;
+  constexpr int kPerStatement = 5000;
+  for (int start = 0; start < rows.size(); start += kPerStatement) {
+    const int end = std::min<int>(int(rows.size()), start + kPerStatement);
     QVariantList params;
-    params.reserve((end - start) * width);
-    for (int r = start; r < end; ++r) {
-      QStringList ph;
-      for (int i = 0; i < width; ++i) {
-        params << (i < rows[r].size() ? rows[r][i] : QVariant());
-        ph << QStringLiteral("$%1").arg(params.size());
+    for (int i = 0; i < width; ++i) {
+      QByteArray a("{");
+      for (int r = start; r < end; ++r) {
+        if (r > start) a += ',';
+        appendElement(a, i < rows[r].size() ? rows[r][i] : QVariant());
       }
-      tuples << QLatin1Char('(') + ph.join(QLatin1Char(',')) + QLatin1Char(')');
+      a += '}';
+      params << QString::fromUtf8(a);
     }
-    c.exec(head + tuples.join(QLatin1Char(',')), params, name);
+    c.exec(sql, params, name);
   }
 }
 
