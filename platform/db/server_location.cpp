@@ -263,25 +263,30 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   for (int i = 0; i < tables.size(); ++i) out << std::nullopt;
   if (tables.isEmpty()) return out;
   auto c = session(loc);
-  // Which of the tables are there, by their names on the server, and with which of the columns.
+  const auto textArray = [](const QStringList& texts) {
+    QStringList q;
+    for (const QString& t : texts)
+      q << QLatin1Char('"') + QString(t).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
+    return QStringLiteral("{") + q.join(QLatin1Char(',')) + QStringLiteral("}");
+  };
+  // Which of the tables are there, by their names on the server, and the types of the asked-for
+  // columns in each, in the order asked (empty for a column the table lacks): one row a table,
+  // where a row for every column of thousands of tables cost the list a good part of its time.
   QStringList lowered;
   for (const QString& t : tables) lowered << BaseName(t).toLower();
   const Rows present = c->query(
-      QStringLiteral("SELECT c.relname, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) "
+      QStringLiteral("SELECT c.relname, (SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), "
+                     "E'\\n' ORDER BY k.i) FROM unnest($3::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
+                     "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped) "
                      "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                     "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
                      "WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])"),
-      {c->ward(), QStringLiteral("{") + [&] {
-         QStringList q;
-         for (const QString& l : lowered) q << QLatin1Char('"') + QString(l).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
-         return q.join(QLatin1Char(','));
-       }() + QStringLiteral("}")});
-  QHash<QString, QString> nameOf;                    // lower-case → server's name
-  QHash<QString, QHash<QString, QString>> typesOf;  // server's name → its columns' types
+      {c->ward(), textArray(lowered), textArray(columns)});
+  QHash<QString, QString> nameOf;  // lower-case → server's name
+  QHash<QString, QString> kindOf;  // server's name → its columns' types, one a line
   for (const QVariantList& r : present.data) {
     const QString name = r.at(0).toString();
     nameOf.insert(name.toLower(), name);
-    typesOf[name].insert(r.at(1).toString(), r.at(2).toString());
+    kindOf.insert(name, r.at(1).toString());
   }
   // The tables whose asked-for columns are of the same types, in the order asked: only these
   // can be read in one UNION (a field may be a number in one table and a text in another).
@@ -291,9 +296,7 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
     const QString name = nameOf.value(lowered[i]);
     if (name.isEmpty()) continue;
     out[i] = QVariantList();
-    QStringList types;
-    for (const QString& col : columns) types << typesOf.value(name).value(col);
-    const QString kind = types.join(QLatin1Char('\n'));
+    const QString kind = kindOf.value(name);
     if (!alike.contains(kind)) kinds << kind;
     alike[kind] << i;
   }
@@ -301,16 +304,15 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   constexpr int kPerStatement = 200;
   for (const QString& kind : kinds) {
     const QList<int>& group = alike[kind];
+    const QStringList types = columns.isEmpty() ? QStringList() : kind.split(QLatin1Char('\n'));
     for (int start = 0; start < group.size(); start += kPerStatement) {
       QStringList parts;
       for (int k = start; k < std::min<int>(int(group.size()), start + kPerStatement); ++k) {
         const int i = group[k];
-        const QString name = nameOf.value(lowered[i]);
         QStringList cols{QString::number(i)};
-        for (const QString& col : columns)
-          cols << (typesOf.value(name).contains(col) ? c->quote(col) : QStringLiteral("NULL"));
+        for (int j = 0; j < columns.size(); ++j) cols << (types.value(j).isEmpty() ? QStringLiteral("NULL") : c->quote(columns[j]));
         parts << QStringLiteral("(SELECT %1 FROM %2 ORDER BY %3 LIMIT 1)")
-                     .arg(cols.join(QLatin1Char(',')), c->table(name), c->quote(QLatin1String(kRowIdColumn)));
+                     .arg(cols.join(QLatin1Char(',')), c->table(nameOf.value(lowered[i])), c->quote(QLatin1String(kRowIdColumn)));
       }
       const Rows r = c->query(parts.join(QStringLiteral(" UNION ALL ")));
       for (const QVariantList& row : r.data) {
