@@ -49,7 +49,8 @@ void writeHolder(int fd, const QString& text) {
 // same kind shares the first; one of the other kind meets it as another program's would.
 struct Held {
   int fd = -1;
-  db::StepLock step;  // the hold on a ward, between its workstations
+  db::StepLock step;   // the hold on a ward, between its workstations
+  db::StepLock doingStep;  // and what it is held for, which another workstation can ask about
   int users = 0;
   QString doing;
 };
@@ -135,6 +136,8 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
             try {
               Held h;
               h.step = Location.lockStep(step, QString(), 0);
+              // Only the holder of the hold takes this one, so it is free.
+              h.doingStep = Location.lockStep(step + QLatin1Char(':') + Doing, QString(), 0);
               h.users = 1;
               h.doing = Doing;
               registry().insert(key, std::move(h));
@@ -142,7 +145,12 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
               break;
             } catch (const db::Error& e) {
               if (!e.busy()) throw;
-              if (deadline.hasExpired()) throw db::Error(busyText(m, Location.stepHolders(step)), db::Error::Reason::Busy);
+              if (deadline.hasExpired()) {
+                QString doing;
+                for (const QString& d : {QStringLiteral("編集中"), QStringLiteral("回復中"), Doing})
+                  if (doing.isEmpty() && !Location.stepHolders(step + QLatin1Char(':') + d).isEmpty()) doing = d;
+                throw db::Error(busyText(m, Location.stepHolders(step) + QLatin1Char('\n') + doing), db::Error::Reason::Busy);
+              }
             }
           }
         }
@@ -176,7 +184,7 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
           while (rc != 0 && errno == EINTR);
           if (rc == 0) {
             writeHolder(fd, HolderName() + QLatin1Char('\n') + Doing);
-            registry().insert(path, Held{fd, {}, 1, Doing});
+            registry().insert(path, Held{fd, {}, {}, 1, Doing});
             hold.paths_ << path;
             break;
           }

@@ -3,6 +3,8 @@
 // and the selective backup and restore.
 #include <gtest/gtest.h>
 
+#include <QHostInfo>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -202,7 +204,10 @@ TEST_F(HizukeSData, ASelectiveRestoreWaitsForNoEditorAndAnEditorOpensNotDuringAR
     ASSERT_TRUE(child->waitForFinished(20000));
     const QString out = QString::fromUtf8(child->readAllStandardOutput());
     EXPECT_EQ(child->exitCode(), 1) << out.toStdString();
-    EXPECT_TRUE(out.contains("S_日付説明 は " + QCoreApplication::applicationName() + " が編集中です")) << out.toStdString();
+    // On a ward the workstation is named beside the program.
+    const QString who = QCoreApplication::applicationName() +
+                        (test::ServerEngine() ? QStringLiteral("、端末 ") + QHostInfo::localHostName() : QString());
+    EXPECT_TRUE(out.contains("S_日付説明 は " + who + " が編集中です")) << out.toStdString();
   }
   EXPECT_EQ(hizukeSTable(m), "1:1:入院日");
   dm.reset();

@@ -4,6 +4,8 @@
 // of another structure is not read.
 #include <gtest/gtest.h>
 
+#include <QHostInfo>
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,7 +127,9 @@ TEST_F(ItemMasters, ARestoreIsRefusedNamingTheWindowThatEditsTheMastersAndRunsOn
 
   test::Ctl c = test::ctl({"restore", "masters", folder.path(), "--only", "komoku"});
   EXPECT_EQ(c.rc, 1) << c.out.toStdString();
-  EXPECT_TRUE(c.err.contains(QCoreApplication::applicationName() + " が編集中です")) << c.err.toStdString();
+  // On a ward the workstation is named beside the program.
+  const QString host = test::ServerEngine() ? QStringLiteral("、端末 ") + QHostInfo::localHostName() : QString();
+  EXPECT_TRUE(c.err.contains(QCoreApplication::applicationName() + host + " が編集中です")) << c.err.toStdString();
   EXPECT_EQ(komokuTable(m).count(':'), 24);
   // The same refusal from the master data control program's module.
   {
@@ -155,7 +159,10 @@ TEST_F(ItemMasters, TheWindowOpenedDuringARestoreSaysWhoRestoresAndSavesNothing)
     child->waitForFinished();
   }
   ASSERT_EQ(dialogs.shown().size(), 1) << dialogs.texts().join('|').toStdString();
-  EXPECT_TRUE(dialogs.lastText().contains("マスタデータ管理 が回復中です")) << dialogs.lastText().toStdString();
+  // On a ward the restorer is named by its program and its workstation.
+  const QString who = test::ServerEngine() ? QCoreApplication::applicationName() + QStringLiteral("、端末 ") + QHostInfo::localHostName()
+                                           : QStringLiteral("マスタデータ管理");
+  EXPECT_TRUE(dialogs.lastText().contains(who + " が回復中です")) << dialogs.lastText().toStdString();
   EXPECT_FALSE(w->BitBtnKNew->isEnabled());
   w->close();
   EXPECT_EQ(komokuTable(m), "1:1:項目1 2:2:項目2");
