@@ -378,14 +378,16 @@ template <typename F>
 auto onLockSession(const ServerLockKey& k, F f, int change = 0) {
   std::lock_guard<std::mutex> g(lockSessionMutex());
   const QString key = poolKey(*k.place);
-  if (!lockSessions().contains(key))
-    for (auto it = lockSessions().begin(); it != lockSessions().end();)
+  if (!lockSessions().contains(key)) {
+    for (auto it = lockSessions().begin(); it != lockSessions().end();) {
       if (it->held <= 0) {
         delete it->session;
         it = lockSessions().erase(it);
       } else {
         ++it;
       }
+    }
+  }
   LockSession& ls = lockSessions()[key];
   ls.held += change;
   ServerConnection*& c = ls.session;
