@@ -47,6 +47,30 @@ QList<OverLimit> overLimitIn(FileDb& f, const TableDef& def) {
 
 }  // namespace
 
+QStringList detail::structureProblems(const TableDef& got, const TableDef& expected) {
+  QStringList problems;
+  if (got.fields.size() != expected.fields.size())
+    problems << QStringLiteral("項目数が違います（%1、正しくは %2）").arg(got.fields.size()).arg(expected.fields.size());
+  // NOT NULL is part of what is shown: a field that differs only there would otherwise read as the
+  // same text twice.
+  const auto shown = [](const Field& f) {
+    return f.name + QLatin1Char(' ') + DeclaredType(f) + (f.required ? QStringLiteral(" NOT NULL") : QString());
+  };
+  for (int i = 0; i < qMin(got.fields.size(), expected.fields.size()); ++i) {
+    const Field& a = got.fields[i];
+    const Field& b = expected.fields[i];
+    if (a.name != b.name || a.kind != b.kind || a.size != b.size || a.required != b.required)
+      problems << QStringLiteral("%1 番目の項目が違います: %2（正しくは %3）").arg(i + 1).arg(shown(a), shown(b));
+  }
+  for (const Index& ix : expected.indexes) {
+    bool found = false;
+    for (const Index& g : got.indexes)
+      found = found || (g.name.compare(ix.name, Qt::CaseInsensitive) == 0 && g.fields == ix.fields && g.unique == ix.unique);
+    if (!found) problems << QStringLiteral("索引 %1 がないか、違います").arg(ix.name);
+  }
+  return problems;
+}
+
 QStringList Location::check(const QString& table, const TableDef* expected, QStringList* notes) const {
   if (onServer(table)) return serverCheck(*this, table, expected);
   QStringList problems;
@@ -87,27 +111,7 @@ QStringList Location::check(const QString& table, const TableDef* expected, QStr
       problems << QStringLiteral("「%1」が %2 バイトを超える行が %3 行あります（最長 %4 バイト。lumeractl check --repair で "
                                  "%2 バイトに切り詰めます）")
                       .arg(o.field).arg(o.limit).arg(o.rows).arg(o.longest);
-    if (expected) {
-      if (got.fields.size() != expected->fields.size())
-        problems << QStringLiteral("項目数が違います（%1、正しくは %2）").arg(got.fields.size()).arg(expected->fields.size());
-      for (int i = 0; i < qMin(got.fields.size(), expected->fields.size()); ++i) {
-        const Field& a = got.fields[i];
-        const Field& b = expected->fields[i];
-        // NOT NULL is part of what is shown: a field that differs only there would otherwise read
-        // as the same text twice.
-        const auto shown = [](const Field& f) {
-          return f.name + QLatin1Char(' ') + DeclaredType(f) + (f.required ? QStringLiteral(" NOT NULL") : QString());
-        };
-        if (a.name != b.name || a.kind != b.kind || a.size != b.size || a.required != b.required)
-          problems << QStringLiteral("%1 番目の項目が違います: %2（正しくは %3）").arg(i + 1).arg(shown(a), shown(b));
-      }
-      for (const Index& ix : expected->indexes) {
-        bool found = false;
-        for (const Index& g : got.indexes)
-          if (g.name.compare(ix.name, Qt::CaseInsensitive) == 0 && g.fields == ix.fields && g.unique == ix.unique) found = true;
-        if (!found) problems << QStringLiteral("索引 %1 がないか、違います").arg(ix.name);
-      }
-    }
+    if (expected) problems << structureProblems(got, *expected);
   } catch (const Error& e) {
     problems << e.message();
   }

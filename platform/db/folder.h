@@ -2,6 +2,9 @@
 // The folder engine's files: table names, temporary files, durable writes and renames, and
 // entries that are no table. Only platform/db includes this.
 #include <QString>
+#include <QStringList>
+
+#include "platform/db/db.h"
 
 namespace lumera::db::detail {
 
@@ -24,6 +27,10 @@ void checkName(const QString& table);
 bool isRegularFile(const QString& path);
 // What an entry that is not a regular file is, in words; empty for a regular file or none.
 QString irregularKind(const QString& path);
+
+// How a table's structure differs from the expected one, in the check's words (fields by
+// position with kind, size and NOT NULL; indexes by name); empty when it does not.
+QStringList structureProblems(const TableDef& got, const TableDef& expected);
 
 [[noreturn]] void notRegular(const QString& table, const QString& entry);
 // A table that is not there; an entry of its name that is no regular file is named as such.

@@ -194,23 +194,7 @@ QStringList serverCheck(const Location& loc, const QString& table, const TableDe
     if (name.isEmpty()) return {QStringLiteral("テーブル %1 がありません（%2）").arg(BaseName(table), serverWhere(*c))};
     const TableDef got = serverStructure(*c, name);
     if (!expected) return problems;
-    if (got.fields.size() != expected->fields.size())
-      problems << QStringLiteral("項目数が違います（%1、正しくは %2）").arg(got.fields.size()).arg(expected->fields.size());
-    for (int i = 0; i < qMin(got.fields.size(), expected->fields.size()); ++i) {
-      const Field& a = got.fields[i];
-      const Field& b = expected->fields[i];
-      const auto shown = [](const Field& f) {
-        return f.name + QLatin1Char(' ') + DeclaredType(f) + (f.required ? QStringLiteral(" NOT NULL") : QString());
-      };
-      if (a.name != b.name || a.kind != b.kind || a.size != b.size || a.required != b.required)
-        problems << QStringLiteral("%1 番目の項目が違います: %2（正しくは %3）").arg(i + 1).arg(shown(a), shown(b));
-    }
-    for (const Index& ix : expected->indexes) {
-      bool found = false;
-      for (const Index& g : got.indexes)
-        found = found || (g.name.compare(ix.name, Qt::CaseInsensitive) == 0 && g.fields == ix.fields && g.unique == ix.unique);
-      if (!found) problems << QStringLiteral("索引 %1 がないか、違います").arg(ix.name);
-    }
+    problems << structureProblems(got, *expected);
   } catch (const Error& e) {
     problems << e.message();
     return problems;
