@@ -22,7 +22,6 @@ class TWardWatch : public QObject {
   // Relevant says which changed tables concern the window.
   TWardWatch(const QString& Alias, std::function<bool(const QString&)> Relevant, QObject* parent = nullptr);
   ~TWardWatch() override;
-  bool IsActive() const { return watch_ != nullptr; }
 
  Q_SIGNALS:
   void changed();
