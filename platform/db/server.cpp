@@ -217,11 +217,20 @@ void ServerConnection::requireWard() {
 
 QStringList ServerConnection::tables() {
   const Rows r = query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r'"),
-                       {ward_});
+                                      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' AND c.relname <> $2"),
+                       {ward_, QString::fromLatin1(kFirstRowsTable)});
   QStringList out;
   for (const QVariantList& row : r.data) out << row.at(0).toString();
   return out;
+}
+
+bool ServerConnection::keepsFirstRows() {
+  if (keepsFirstRows_ < 0)
+    keepsFirstRows_ = query(QStringLiteral("SELECT pg_catalog.to_regclass($1) IS NOT NULL"),
+                            {table(QString::fromLatin1(kFirstRowsTable))})
+                          .value(0, 0)
+                          .toBool();
+  return keepsFirstRows_ == 1;
 }
 
 ServerConnection::Result ServerConnection::run(const QString& sql, const QVariantList& params, const QString& table) {
@@ -460,6 +469,25 @@ QString ServerByteRule(const ServerConnection& c, const Field& f) {
 
 namespace lumera::db {
 
+void CreateFirstRows(ServerConnection& c) {
+  const QString record = c.table(QString::fromLatin1(kFirstRowsTable));
+  c.exec(QStringLiteral("CREATE TABLE %1 (rel oid PRIMARY KEY, name text NOT NULL, first jsonb)").arg(record));
+  // The first row by the row number, as a folder's table gives it by rowid. The function names
+  // everything it uses by schema, so no search path can put another object in its way.
+  c.exec(QStringLiteral("CREATE FUNCTION %1.lumera_first_row() RETURNS trigger LANGUAGE plpgsql "
+                        "SET search_path = pg_catalog, pg_temp AS $body$\n"
+                        "DECLARE r jsonb;\n"
+                        "BEGIN\n"
+                        "  EXECUTE format('SELECT to_jsonb(t) FROM %I.%I t ORDER BY lumera_rowid LIMIT 1', TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO r;\n"
+                        "  EXECUTE format('INSERT INTO %I.%I (rel, name, first) VALUES ($1, $2, $3) "
+                        "ON CONFLICT (rel) DO UPDATE SET name = EXCLUDED.name, first = EXCLUDED.first', TG_TABLE_SCHEMA, %2) "
+                        "USING TG_RELID, TG_TABLE_NAME, r;\n"
+                        "  RETURN NULL;\n"
+                        "END\n$body$")
+             .arg(c.quote(c.ward()), c.literal(QString::fromLatin1(kFirstRowsTable))));
+  c.keepsFirstRows_ = 1;
+}
+
 void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& nameIn) {
   const QString name = nameIn.isEmpty() ? BaseName(def.name) : BaseName(nameIn);
   // The row number keeps the order rows were written in, as a table file's rowid does.
@@ -494,6 +522,17 @@ void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& 
     c.exec(QStringLiteral("COMMENT ON INDEX %1.%2 IS %3")
                .arg(c.quote(c.ward()), c.quote(serverIndex), c.literal(ix.name)),
            {}, name);
+  }
+  if (c.keepsFirstRows()) {
+    c.exec(QStringLiteral("CREATE TRIGGER lumera_first_row AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
+                          "FOR EACH STATEMENT EXECUTE FUNCTION %2.lumera_first_row()")
+               .arg(c.table(name), c.quote(c.ward())),
+           {}, name);
+    // An empty table is recorded as one: the list then needs nothing of the table itself.
+    c.exec(QStringLiteral("INSERT INTO %1 (rel, name, first) VALUES ($1::regclass, $2, NULL) "
+                          "ON CONFLICT (rel) DO UPDATE SET name = EXCLUDED.name, first = NULL")
+               .arg(c.table(QString::fromLatin1(kFirstRowsTable))),
+           {c.table(name), name}, name);
   }
 }
 

@@ -54,8 +54,12 @@ class ServerConnection {
   // Whether the ward's schema exists; requireWard() throws a message naming it and the server.
   bool wardExists();
   void requireWard();
-  // Names of the ward's tables, as the server keeps them.
+  // Names of the ward's tables, as the server keeps them (the suite's tables, not its record of
+  // first rows).
   QStringList tables();
+  // Whether the ward keeps its record of first rows (wards made by an older version do not);
+  // asked of the server once a session.
+  bool keepsFirstRows();
 
   // Statements with parameters $1, $2, … bound to params (QString, integers, double, bool,
   // QDate, QByteArray or null). table names the table a failure concerns in its message.
@@ -83,6 +87,8 @@ class ServerConnection {
   QString display_;
   QString ward_;
   bool inTransaction_ = false;
+  int keepsFirstRows_ = -1;
+  friend void CreateFirstRows(ServerConnection& c);
 };
 
 // Rolls back unless committed.
@@ -97,10 +103,19 @@ class ServerTransaction {
   bool done_ = false;
 };
 
+// The ward's record of the first row of each of its tables (by the table's oid, with its name and
+// the row as jsonb, null for an empty table), kept by a trigger of every table in the same
+// transaction as the change: a list of thousands of plans reads their headers from one table
+// instead of opening thousands, which costs the server far more than a folder's files cost.
+inline constexpr const char* kFirstRowsTable = "lumera_first_rows";
+// Makes the record and its trigger function in a new ward (within the session's transaction).
+void CreateFirstRows(ServerConnection& c);
+
 // Creates the table of structure def under name (def's own when empty) in the ward, within the
 // session's transaction if one is open: its fields with their byte rules and NOT NULLs, its
-// indexes (their names kept as comments, since the server's index names are the schema's), and
-// the row number every table of a ward carries.
+// indexes (their names kept as comments, since the server's index names are the schema's), the
+// row number every table of a ward carries, and (where the ward keeps them) the trigger that
+// records its first row.
 void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& name = {});
 
 // The column type a field takes on the server; a text's size is kept by its byte rule (a CHECK

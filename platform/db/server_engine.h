@@ -43,6 +43,8 @@ TableData readServer(ServerConnection& c, const QString& name);
 // Creates the table under name in c's transaction: fields, the byte rules of text fields,
 // indexes, and the row number.
 void createServer(ServerConnection& c, const TableDef& def, const QString& name);
+// Drops the ward's table name (as the server spells it) and its record of a first row.
+void dropServer(ServerConnection& c, const QString& name);
 // Writes rows into the table name of structure def, many at a time; fields by def's order.
 void insertServer(ServerConnection& c, const QString& name, const TableDef& def, const QList<QVariantList>& rows);
 // Makes dest (name as given, created if missing) a copy of data within c's transaction.

@@ -2,6 +2,7 @@
 // changes in one server transaction; the table locks are the server's advisory locks.
 #include "platform/db/server_location.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 #include <QFile>
 
@@ -82,7 +83,7 @@ void serverRemove(const Location& loc, const QStringList& tables) {
   if (names.isEmpty()) return;
   // A plan's four tables go in one transaction: all of them or none.
   ServerTransaction tx(*c);
-  for (const QString& n : names) c->exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(c->table(n)), {}, n);
+  for (const QString& n : names) dropServer(*c, n);
   notifyChanged(*c, names);
   tx.commit();
 }
@@ -242,6 +243,25 @@ QList<QByteArray> serverSnapshot(const Location& loc, const QStringList& tables,
   return out;
 }
 
+namespace {
+
+// A value of a recorded first row (the text jsonb gives for it) as a read of the column of that
+// type gives it.
+QVariant fromJsonText(const QVariant& text, const QString& type) {
+  if (text.isNull() || type.isEmpty()) return QVariant();
+  const QString t = text.toString();
+  if (type == QLatin1String("boolean")) return t == QLatin1String("true");
+  if (type == QLatin1String("bytea")) return QByteArray::fromHex(t.mid(2).toLatin1());
+  if (type == QLatin1String("smallint") || type == QLatin1String("integer") || type == QLatin1String("bigint"))
+    return t.toLongLong();
+  if (type == QLatin1String("double precision") || type == QLatin1String("real") || type.startsWith(QLatin1String("numeric")))
+    return t.toDouble();
+  if (type == QLatin1String("date")) return QDate::fromString(t, Qt::ISODate);
+  return t;
+}
+
+}  // namespace
+
 QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QStringList& tables, const QStringList& columns) {
   QList<std::optional<QVariantList>> out;
   for (int i = 0; i < tables.size(); ++i) out << std::nullopt;
@@ -256,21 +276,43 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   // Which of the tables are there, by their names on the server, and the types of the asked-for
   // columns in each, in the order asked (empty for a column the table lacks): one row a table,
   // where a row for every column of thousands of tables cost the list a good part of its time.
+  // Where the ward records first rows, the asked-for columns of each table's first row come
+  // along, read in the same snapshot as the names.
   QStringList lowered;
   for (const QString& t : tables) lowered << BaseName(t).toLower();
+  const bool recorded = c->keepsFirstRows();
+  QString firstCols;
+  QVariantList params{c->ward(), textArray(lowered), textArray(columns)};
+  if (recorded)
+    for (const QString& col : columns) {
+      params << col;
+      firstCols += QStringLiteral(", f.first ->> $%1::text").arg(params.size());
+    }
   const Rows present = c->query(
       QStringLiteral("SELECT c.relname, (SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), "
                      "E'\\n' ORDER BY k.i) FROM unnest($3::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
-                     "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped) "
-                     "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                     "WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])"),
-      {c->ward(), textArray(lowered), textArray(columns)});
+                     "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped), %1 "
+                     "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace %2"
+                     "WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])")
+          .arg(recorded ? QStringLiteral("f.rel IS NOT NULL, f.first IS NULL") + firstCols : QStringLiteral("false, true"),
+               recorded ? QStringLiteral("LEFT JOIN %1 f ON f.rel = c.oid AND f.name = c.relname ")
+                              .arg(c->table(QString::fromLatin1(kFirstRowsTable)))
+                        : QString()),
+      params);
   QHash<QString, QString> nameOf;  // lower-case → server's name
   QHash<QString, QString> kindOf;  // server's name → its columns' types, one a line
+  QHash<QString, QVariantList> firstOf;  // server's name → its recorded first row (empty: none)
   for (const QVariantList& r : present.data) {
     const QString name = r.at(0).toString();
     nameOf.insert(name.toLower(), name);
     kindOf.insert(name, r.at(1).toString());
+    if (!r.at(2).toBool()) continue;
+    QVariantList first;
+    if (!r.at(3).toBool()) {
+      const QStringList types = r.at(1).toString().split(QLatin1Char('\n'));
+      for (int j = 0; j < columns.size(); ++j) first << fromJsonText(r.at(4 + j), types.value(j));
+    }
+    firstOf.insert(name, first);
   }
   // The tables whose asked-for columns are of the same types, in the order asked: only these
   // can be read in one UNION (a field may be a number in one table and a text in another).
@@ -279,6 +321,10 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   for (int i = 0; i < tables.size(); ++i) {
     const QString name = nameOf.value(lowered[i]);
     if (name.isEmpty()) continue;
+    if (const auto f = firstOf.constFind(name); f != firstOf.constEnd()) {
+      out[i] = *f;
+      continue;
+    }
     out[i] = QVariantList();
     const QString kind = kindOf.value(name);
     if (!alike.contains(kind)) kinds << kind;

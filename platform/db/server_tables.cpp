@@ -172,6 +172,13 @@ TableData readServer(ServerConnection& c, const QString& name) {
 
 void createServer(ServerConnection& c, const TableDef& def, const QString& name) { CreateServerTable(c, def, name); }
 
+void dropServer(ServerConnection& c, const QString& name) {
+  if (c.keepsFirstRows())
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE rel = pg_catalog.to_regclass($1)").arg(c.table(QString::fromLatin1(kFirstRowsTable))),
+           {c.table(name)}, name);
+  c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(c.table(name)), {}, name);
+}
+
 namespace {
 
 // A value as an element of an array in the server's text form, converted as a parameter of a
@@ -267,7 +274,7 @@ void putServer(ServerConnection& c, const QString& dest, const TableData& data) 
     // The same structure: only the rows change, and the table keeps its identity on the server.
     c.exec(QStringLiteral("DELETE FROM %1").arg(c.table(name)), {}, name);
   } else {
-    if (!existing.isEmpty()) c.exec(QStringLiteral("DROP TABLE %1").arg(c.table(name)), {}, name);
+    if (!existing.isEmpty()) dropServer(c, name);
     createServer(c, data.def, name);
   }
   insertServer(c, name, data.def, data.rows);

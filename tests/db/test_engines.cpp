@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -133,7 +134,10 @@ class Engines : public ::testing::TestWithParam<Engine> {
       ward = QStringLiteral("t_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
       try {
         ServerConnection c(test::TestServer(), ward);
+        ServerTransaction tx(c);
         c.exec(QStringLiteral("CREATE SCHEMA %1").arg(c.quote(ward)));
+        CreateFirstRows(c);
+        tx.commit();
       } catch (const Error& e) {
         FAIL() << e.message().toStdString();
       }
@@ -142,15 +146,25 @@ class Engines : public ::testing::TestWithParam<Engine> {
   }
 
   void TearDown() override {
-    if (ward.isEmpty()) return;
-    try {
-      ServerConnection c(test::TestServer(), ward);
-      c.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(c.quote(ward)));
-    } catch (const Error&) {
+    for (const QString& w : {ward, older}) {
+      if (w.isEmpty()) continue;
+      try {
+        ServerConnection c(test::TestServer(), w);
+        c.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(c.quote(w)));
+      } catch (const Error&) {
+      }
     }
   }
 
   QString engine() const { return engineName(GetParam()); }
+
+  // A second ward as a version that did not record first rows made it: its schema alone.
+  Location olderWard() {
+    older = QStringLiteral("t_%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    ServerConnection c(test::TestServer(), older);
+    c.exec(QStringLiteral("CREATE SCHEMA %1").arg(c.quote(older)));
+    return locationFor(engine(), olderDir.path(), older);
+  }
 
   // This binary as another program of the suite: it uses the tables until it is killed.
   std::unique_ptr<QProcess> holding(const QStringList& tables) {
@@ -163,6 +177,8 @@ class Engines : public ::testing::TestWithParam<Engine> {
   QTemporaryDir dir;
   QTemporaryDir backupDir;  // a plain folder: a backup medium or an export
   QString ward;
+  QString older;
+  QTemporaryDir olderDir;
   Location loc;
   Location backup{backupDir.path()};
 };
@@ -480,27 +496,75 @@ TEST_P(Engines, SnapshotsAreTableFilesHoldingTheTablesRows) {
 }
 
 TEST_P(Engines, FirstRowsGiveTheFirstWrittenRowOrSayWhatIsNotThere) {
-  for (const QString& t : QStringList{"D_1_H", "D_2_H", "WK_b"}) loc.create(sample(t));
-  fill(loc, "D_1_H");
-  fill(loc, "WK_b");
-  // A table of another shape: its fields of the same names are of other kinds.
-  loc.create(TableDef{"D_3_H", {{"名称", Kind::Memo}, {"番号", Kind::Text, 4}}, {}});
-  Connection(loc).exec("INSERT INTO D_3_H VALUES ('他', '0007')");
-  const auto got = loc.firstRows({"d_1_h", "D_missing", "D_2_H", "WK_b", "D_3_H"}, {"名称", "無い", "番号", "日付"});
-  ASSERT_EQ(got.size(), 5);
-  const auto shown = [](const std::optional<QVariantList>& r) {
-    if (!r) return QStringLiteral("nothing");
-    QStringList cells;
-    for (const QVariant& v : *r) cells << cell(v);
-    return cells.join(QLatin1Char('|'));
-  };
-  EXPECT_EQ(shown(got[0]), "山田 太郎|<null>|3|2026-12-12");
-  EXPECT_EQ(shown(got[1]), "nothing");
-  ASSERT_TRUE(got[2].has_value());
-  EXPECT_TRUE(got[2]->isEmpty());
-  EXPECT_EQ(shown(got[3]), "山田 太郎|<null>|3|2026-12-12");
-  EXPECT_EQ(shown(got[4]), "他|<null>|0007|<null>");
-  EXPECT_TRUE(loc.firstRows({}, {"名称"}).isEmpty());
+  // A ward records each table's first row as the table changes; a ward made before it did is
+  // read table by table. Both must give what a read of the table itself gives.
+  QList<Location> places{loc};
+  if (GetParam() == Engine::Server) places << olderWard();
+  for (const Location& l : places) {
+    SCOPED_TRACE(l.server() && l.server()->ward == ward ? "ward" : "older ward or folder");
+    for (const QString& t : QStringList{"D_1_H", "D_2_H", "WK_b"}) l.create(sample(t));
+    fill(l, "D_1_H");
+    fill(l, "WK_b");
+    // A table of another shape: its fields of the same names are of other kinds.
+    l.create(TableDef{"D_3_H", {{"名称", Kind::Memo}, {"番号", Kind::Text, 4}}, {}});
+    Connection(l).exec("INSERT INTO D_3_H VALUES ('他', '0007')");
+    const auto got = l.firstRows({"d_1_h", "D_missing", "D_2_H", "WK_b", "D_3_H"}, {"名称", "無い", "番号", "日付"});
+    ASSERT_EQ(got.size(), 5);
+    const auto shown = [](const std::optional<QVariantList>& r) {
+      if (!r) return QStringLiteral("nothing");
+      QStringList cells;
+      for (const QVariant& v : *r) cells << cell(v);
+      return cells.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(shown(got[0]), "山田 太郎|<null>|3|2026-12-12");
+    EXPECT_EQ(shown(got[1]), "nothing");
+    ASSERT_TRUE(got[2].has_value());
+    EXPECT_TRUE(got[2]->isEmpty());
+    EXPECT_EQ(shown(got[3]), "山田 太郎|<null>|3|2026-12-12");
+    EXPECT_EQ(shown(got[4]), "他|<null>|0007|<null>");
+    EXPECT_TRUE(l.firstRows({}, {"名称"}).isEmpty());
+
+    // Every kind of value as the table gives it, through the changes a plan's tables go through.
+    const QStringList all{"番号", "名称", "メモ", "順", "日付", "可", "画像", "件数"};
+    const auto first = [&](const QString& t) { return shown(l.firstRows({t}, all).value(0)); };
+    const auto firstOfTable = [&](const QString& t) {
+      const QStringList rows = rowsOf(l, t);
+      return rows.isEmpty() ? QStringLiteral("") : rows.first();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"as filled", [] {}},
+        {"first row deleted", [&] { Connection(l).exec("DELETE FROM D_1_H WHERE 番号 = 3"); }},
+        {"first row changed", [&] { Connection(l).exec("UPDATE D_1_H SET メモ = '変更', 可 = 1 WHERE 番号 = 1"); }},
+        {"a change rolled back",
+         [&] {
+           Connection c(l);
+           Transaction tx(c);
+           c.exec("DELETE FROM D_1_H");
+         }},
+        {"emptied", [&] { l.empty("D_1_H"); }},
+        {"replaced from a folder",
+         [&] {
+           backup.create(sample("D_1_H"));
+           fill(backup, "D_1_H");
+           Connection(backup).exec("DELETE FROM D_1_H WHERE 番号 = 3");
+           l.replace("D_1_H", backup, "D_1_H");
+         }},
+        {"removed and made again", [&] {
+           l.remove("D_1_H");
+           l.create(sample("D_1_H"));
+         }}};
+    for (const auto& [what, change] : changes) {
+      change();
+      const QString want = firstOfTable("D_1_H");
+      EXPECT_EQ(first("D_1_H"), want.isEmpty() ? QString() : want) << what;
+    }
+    backup.remove("D_1_H");
+  }
+  if (GetParam() == Engine::Server) {
+    ServerConnection c(test::TestServer(), ward);
+    EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM %1 WHERE name = 'D_1_H'").arg(c.table(kFirstRowsTable))).value(0, 0).toInt(), 1)
+        << "the ward records the table's first row";
+  }
 }
 
 TEST_P(Engines, StatementsTakeBoundValuesWithJapaneseNames) {
