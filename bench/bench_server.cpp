@@ -111,6 +111,7 @@ void fillWithPlans(const QString& root, int plans, const QString& ward) {
         c.exec(QString("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY lumera_rowid")
                    .arg(c.table(db::BaseName(to[t])), cols.join(','), c.table(db::BaseName(from[t]))));
       }
+      db::RecordFirstRows(c, to);
     }
     tx.commit();
   }

@@ -246,7 +246,12 @@ int CreateWard(const QString& Server, const QString& Ward, bool Demo, QString* E
       createTable(c, def);
       log << QStringLiteral("テーブル作成: %1.%2").arg(c.ward(), def.name);
     }
-    if (Demo) addDemo(c, &log);
+    if (Demo) {
+      addDemo(c, &log);
+      QStringList names;
+      for (const db::TableDef& def : WardTables()) names << def.name;
+      db::RecordFirstRows(c, names);
+    }
     tx.commit();
     if (Log) *Log << log;
     return 0;
@@ -328,6 +333,10 @@ int ImportToWard(const QString& Server, const QString& Ward, const QString& Mast
       insertRows(c, planRows.at(i));
       if (i % 4 == 3) log << QStringLiteral("計画 %1").arg(planIds.at(i / 4));
     }
+    // The ward's lists read the plans' headers from its record of first rows.
+    QStringList written;
+    for (const TableRows& t : masterRows + planRows) written << t.def.name;
+    db::RecordFirstRows(c, written);
     tx.commit();
     log << QStringLiteral("マスター %1 テーブルと計画 %2 件をワード %3（%4）に移しました")
                .arg(masterRows.size())

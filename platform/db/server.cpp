@@ -472,20 +472,41 @@ namespace lumera::db {
 void CreateFirstRows(ServerConnection& c) {
   const QString record = c.table(QString::fromLatin1(kFirstRowsTable));
   c.exec(QStringLiteral("CREATE TABLE %1 (rel oid PRIMARY KEY, name text NOT NULL, first jsonb)").arg(record));
-  // The first row by the row number, as a folder's table gives it by rowid. The function names
-  // everything it uses by schema, so no search path can put another object in its way.
-  c.exec(QStringLiteral("CREATE FUNCTION %1.lumera_first_row() RETURNS trigger LANGUAGE plpgsql "
-                        "SET search_path = pg_catalog, pg_temp AS $body$\n"
-                        "DECLARE r jsonb;\n"
-                        "BEGIN\n"
-                        "  EXECUTE format('SELECT to_jsonb(t) FROM %I.%I t ORDER BY lumera_rowid LIMIT 1', TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO r;\n"
-                        "  EXECUTE format('INSERT INTO %I.%I (rel, name, first) VALUES ($1, $2, $3) "
-                        "ON CONFLICT (rel) DO UPDATE SET name = EXCLUDED.name, first = EXCLUDED.first', TG_TABLE_SCHEMA, %2) "
-                        "USING TG_RELID, TG_TABLE_NAME, r;\n"
-                        "  RETURN NULL;\n"
-                        "END\n$body$")
+  // Names are found without regard to case, whole or by their beginning.
+  c.exec(QStringLiteral("CREATE INDEX lumera_first_rows_name ON %1 (lower(name) text_pattern_ops)").arg(record));
+  // The first row by the row number, as a folder's table gives it by rowid, built of its columns
+  // (jsonb_build_object takes 100 arguments: 50 columns a call). A plain function, not a
+  // trigger: the server keeps a compiled trigger function for every table it fired on, and a
+  // session that wrote thousands of plans then spent most of its time on their caches; to_jsonb
+  // of the whole row likewise keeps a row type for every table. Everything it uses is named by
+  // schema, so no search path can put another object in its way.
+  c.exec(QStringLiteral(
+             "CREATE FUNCTION %1.lumera_record_first_rows(ward text, names text[]) RETURNS void LANGUAGE plpgsql "
+             "SET search_path = pg_catalog, pg_temp AS $body$\n"
+             "DECLARE n text; t oid; tname text; expr text; r jsonb;\n"
+             "BEGIN\n"
+             "  FOREACH n IN ARRAY names LOOP\n"
+             "    EXECUTE format('SELECT f.rel, f.name FROM %I.%I f WHERE lower(f.name) = lower($1)', ward, %2) INTO t, tname USING n;\n"
+             "    CONTINUE WHEN t IS NULL;\n"
+             "    SELECT string_agg('jsonb_build_object(' || cols || ')', ' || ' ORDER BY g) INTO expr FROM (\n"
+             "      SELECT g, string_agg(format('%L, %I', attname, attname), ', ' ORDER BY attnum) AS cols FROM (\n"
+             "        SELECT a.attname, a.attnum, (row_number() OVER (ORDER BY a.attnum) - 1) / 50 AS g FROM pg_attribute a\n"
+             "        WHERE a.attrelid = t AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'lumera_rowid') x GROUP BY g) y;\n"
+             "    EXECUTE format('SELECT %s FROM %I.%I ORDER BY lumera_rowid LIMIT 1', coalesce(expr, '''{}''::jsonb'), ward, tname) INTO r;\n"
+             "    EXECUTE format('UPDATE %I.%I SET first = $1 WHERE rel = $2', ward, %2) USING r, t;\n"
+             "  END LOOP;\n"
+             "END\n$body$")
              .arg(c.quote(c.ward()), c.literal(QString::fromLatin1(kFirstRowsTable))));
   c.keepsFirstRows_ = 1;
+}
+
+void RecordFirstRows(ServerConnection& c, const QStringList& tables) {
+  if (tables.isEmpty() || !c.keepsFirstRows()) return;
+  QStringList q;
+  for (const QString& t : tables)
+    q << QLatin1Char('"') + BaseName(t).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
+  c.query(QStringLiteral("SELECT %1.lumera_record_first_rows($1, $2::text[])").arg(c.quote(c.ward())),
+          {c.ward(), QStringLiteral("{") + q.join(QLatin1Char(',')) + QStringLiteral("}")});
 }
 
 void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& nameIn) {
@@ -523,17 +544,12 @@ void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& 
                .arg(c.quote(c.ward()), c.quote(serverIndex), c.literal(ix.name)),
            {}, name);
   }
-  if (c.keepsFirstRows()) {
-    c.exec(QStringLiteral("CREATE TRIGGER lumera_first_row AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
-                          "FOR EACH STATEMENT EXECUTE FUNCTION %2.lumera_first_row()")
-               .arg(c.table(name), c.quote(c.ward())),
-           {}, name);
-    // An empty table is recorded as one: the list then needs nothing of the table itself.
+  // An empty table is recorded as one; the engine records its first row with every change.
+  if (c.keepsFirstRows())
     c.exec(QStringLiteral("INSERT INTO %1 (rel, name, first) VALUES ($1::regclass, $2, NULL) "
                           "ON CONFLICT (rel) DO UPDATE SET name = EXCLUDED.name, first = NULL")
                .arg(c.table(QString::fromLatin1(kFirstRowsTable))),
            {c.table(name), name}, name);
-  }
 }
 
 }  // namespace lumera::db

@@ -104,18 +104,24 @@ class ServerTransaction {
 };
 
 // The ward's record of the first row of each of its tables (by the table's oid, with its name and
-// the row as jsonb, null for an empty table), kept by a trigger of every table in the same
-// transaction as the change: a list of thousands of plans reads their headers from one table
+// the row as jsonb, null for an empty table), kept by the engine in the same transaction as
+// every change it makes: a list of thousands of plans reads their headers from one table
 // instead of opening thousands, which costs the server far more than a folder's files cost.
 inline constexpr const char* kFirstRowsTable = "lumera_first_rows";
-// Makes the record and its trigger function in a new ward (within the session's transaction).
+// Makes the record and the function that keeps it in a new ward (within the session's
+// transaction).
 void CreateFirstRows(ServerConnection& c);
+// Records the first rows of these tables of the ward anew (names without regard to case; tables
+// that are not there are passed over), within the session's transaction. The engine does it
+// with every change; whoever writes the ward's tables with statements of their own calls it
+// before committing.
+void RecordFirstRows(ServerConnection& c, const QStringList& tables);
 
 // Creates the table of structure def under name (def's own when empty) in the ward, within the
 // session's transaction if one is open: its fields with their byte rules and NOT NULLs, its
 // indexes (their names kept as comments, since the server's index names are the schema's), the
-// row number every table of a ward carries, and (where the ward keeps them) the trigger that
-// records its first row.
+// row number every table of a ward carries, and (where the ward keeps them) its record as an
+// empty table.
 void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& name = {});
 
 // The column type a field takes on the server; a text's size is kept by its byte rule (a CHECK

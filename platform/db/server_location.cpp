@@ -33,10 +33,19 @@ void serverRequire(const Location& loc, const QString& table) {
 
 QStringList serverTables(const Location& loc, const QString& prefix) {
   auto c = session(loc);
-  const Rows r = c->query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                         "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
-                                         "AND left(lower(c.relname), length($2)) = lower($2)"),
-                          {c->ward(), prefix});
+  QString pattern = prefix.toLower();
+  pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%")).replace(QLatin1Char('_'), QLatin1String("\\_"));
+  // The ward's record of its tables is indexed by their names without case; the server's
+  // catalog is not, and holds every table, index and sequence of every ward.
+  const Rows r = c->keepsFirstRows()
+                     ? c->query(QStringLiteral("SELECT f.name FROM %1 f JOIN pg_catalog.pg_class c ON c.oid = f.rel AND c.relname = f.name "
+                                               "WHERE lower(f.name) LIKE $1")
+                                    .arg(c->table(QString::fromLatin1(kFirstRowsTable))),
+                                {pattern + QLatin1Char('%')})
+                     : c->query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                               "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
+                                               "AND left(lower(c.relname), length($2)) = lower($2) AND c.relname <> $3"),
+                                {c->ward(), prefix, QString::fromLatin1(kFirstRowsTable)});
   QStringList out;
   for (const QVariantList& row : r.data) {
     const QString name = row.at(0).toString();
@@ -282,23 +291,26 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   for (const QString& t : tables) lowered << BaseName(t).toLower();
   const bool recorded = c->keepsFirstRows();
   QString firstCols;
-  QVariantList params{c->ward(), textArray(lowered), textArray(columns)};
+  QVariantList params{textArray(lowered), textArray(columns)};
+  if (!recorded) params.prepend(c->ward());
   if (recorded)
     for (const QString& col : columns) {
       params << col;
       firstCols += QStringLiteral(", f.first ->> $%1::text").arg(params.size());
     }
-  const Rows present = c->query(
-      QStringLiteral("SELECT c.relname, (SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), "
-                     "E'\\n' ORDER BY k.i) FROM unnest($3::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
-                     "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped), %1 "
-                     "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace %2"
-                     "WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])")
-          .arg(recorded ? QStringLiteral("f.rel IS NOT NULL, f.first IS NULL") + firstCols : QStringLiteral("false, true"),
-               recorded ? QStringLiteral("LEFT JOIN %1 f ON f.rel = c.oid AND f.name = c.relname ")
-                              .arg(c->table(QString::fromLatin1(kFirstRowsTable)))
-                        : QString()),
-      params);
+  const QString types = QStringLiteral(
+      "(SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), E'\\n' ORDER BY k.i) "
+      "FROM unnest($%1::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
+      "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped)").arg(recorded ? 2 : 3);
+  const Rows present =
+      recorded ? c->query(QStringLiteral("SELECT c.relname, %1, true, f.first IS NULL%2 FROM %3 f JOIN pg_catalog.pg_class c "
+                                         "ON c.oid = f.rel AND c.relname = f.name WHERE lower(f.name) = ANY($1::text[])")
+                              .arg(types, firstCols, c->table(QString::fromLatin1(kFirstRowsTable))),
+                          params)
+               : c->query(QStringLiteral("SELECT c.relname, %1, false, true FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                         "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])")
+                              .arg(types),
+                          params);
   QHash<QString, QString> nameOf;  // lower-case → server's name
   QHash<QString, QString> kindOf;  // server's name → its columns' types, one a line
   QHash<QString, QVariantList> firstOf;  // server's name → its recorded first row (empty: none)

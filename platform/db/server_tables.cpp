@@ -96,10 +96,17 @@ QString serverName(ServerConnection& c, const QString& table) {
   checkName(table);
   // Names compare without regard to case, as in a folder; they are ASCII apart from caseless
   // Japanese, so lower() of any collation does.
-  const Rows r = c.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                        "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
-                                        "AND lower(c.relname) = lower($2) ORDER BY c.relname LIMIT 1"),
-                         {c.ward(), BaseName(table)});
+  // The ward's record of its tables has the index the server's catalog lacks (a look-up there is
+  // a scan of every table, index and sequence of the database).
+  const Rows r = c.keepsFirstRows()
+                     ? c.query(QStringLiteral("SELECT f.name FROM %1 f JOIN pg_catalog.pg_class c ON c.oid = f.rel AND c.relname = f.name "
+                                              "WHERE lower(f.name) = lower($1) ORDER BY f.name LIMIT 1")
+                                   .arg(c.table(QString::fromLatin1(kFirstRowsTable))),
+                               {BaseName(table)})
+                     : c.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                              "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
+                                              "AND lower(c.relname) = lower($2) ORDER BY c.relname LIMIT 1"),
+                               {c.ward(), BaseName(table)});
   return r.isEmpty() ? QString() : r.value(0, 0).toString();
 }
 
@@ -284,6 +291,8 @@ QString changeChannel(const QString& ward) { return QStringLiteral("lumera:") + 
 
 void notifyChanged(ServerConnection& c, const QStringList& tables) {
   if (tables.isEmpty()) return;
+  // The ward's record of first rows changes with the tables, in the same transaction.
+  RecordFirstRows(c, tables);
   // The server takes a few thousand bytes a notification; a restore of many plans says "all".
   QString payload = tables.join(QLatin1Char('\n'));
   if (payload.toUtf8().size() > 7000) payload = QStringLiteral("*");
