@@ -488,12 +488,11 @@ void TLMKK::holdPlan() {
   if (tableID_.isEmpty()) return;
   const db::Location& location = conn_->location();
   for (const QString& t : PlanTableNames(tableID_)) {
-    if (!location.exists(t)) continue;
     try {
       planHeld_.push_back(location.open(t));
     } catch (const db::Error&) {
-      // Only another program's replacement in this very moment refuses a shared hold; the plan
-      // is then edited as it always could be, unguarded.
+      // A table not stored yet is not held. Only another program's replacement in this very
+      // moment refuses a shared hold; the plan is then edited as it always could be, unguarded.
     }
   }
 }

@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <mutex>
 #include <vector>
@@ -120,45 +122,47 @@ QString requireServerName(ServerConnection& c, const QString& table) {
 TableDef serverStructure(ServerConnection& c, const QString& name) {
   TableDef def;
   def.name = name;
-  const Rows cols = c.query(
-      QStringLiteral("SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull, c.oid "
-                     "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                     "WHERE n.nspname = $1 AND c.relname = $2 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+  // Columns, byte rules and indexes in one round trip: a plan's save asks this of each of its
+  // four tables.
+  const Rows r = c.query(
+      QStringLiteral(
+          "SELECT (SELECT pg_catalog.json_agg(pg_catalog.json_build_array(a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod), "
+          "a.attnotnull) ORDER BY a.attnum) FROM pg_catalog.pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped), "
+          "(SELECT pg_catalog.json_agg(k.conname) FROM pg_catalog.pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'c'), "
+          "(SELECT pg_catalog.json_agg(pg_catalog.json_build_array(coalesce(pg_catalog.obj_description(i.indexrelid, 'pg_class'), ic.relname), "
+          "i.indisunique, (SELECT pg_catalog.json_agg(a.attname ORDER BY k.ord) FROM unnest(i.indkey) WITH ORDINALITY AS k(attnum, ord) "
+          "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum)) ORDER BY i.indexrelid) "
+          "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid WHERE i.indrelid = c.oid AND NOT i.indisprimary) "
+          "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+          "WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind = 'r'"),
       {c.ward(), name}, name);
+  const auto json = [&](int col) { return QJsonDocument::fromJson(r.value(0, col).toString().toUtf8()).array(); };
+  const QJsonArray cols = r.isEmpty() ? QJsonArray() : json(0);
   if (cols.isEmpty())
     throw Error(QStringLiteral("サーバー %1 のワード %2 にテーブル %3 がありません").arg(c.server(), c.ward(), name));
-  const QString oid = cols.value(0, 3).toString();
   QHash<QString, int> sizes;
-  const Rows checks = c.query(QStringLiteral("SELECT conname FROM pg_catalog.pg_constraint WHERE conrelid = $1::oid AND contype = 'c'"),
-                              {oid}, name);
-  for (const QVariantList& r : checks.data) {
-    const QString n = r.at(0).toString();
+  for (const QJsonValue& v : json(1)) {
+    const QString n = v.toString();
     if (!n.startsWith(QLatin1String("bytes:"))) continue;
     const int colon = n.lastIndexOf(QLatin1Char(':'));
     sizes.insert(n.mid(6, colon - 6), n.mid(colon + 1).toInt());
   }
-  for (const QVariantList& r : cols.data) {
+  for (const QJsonValue& v : cols) {
+    const QJsonArray col = v.toArray();
     Field f;
-    f.name = r.at(0).toString();
+    f.name = col.at(0).toString();
     if (f.name == QLatin1String(kRowIdColumn)) continue;
-    f.kind = kindOfServerType(r.at(1).toString());
-    f.required = r.at(2).toBool();
+    f.kind = kindOfServerType(col.at(1).toString());
+    f.required = col.at(2).toBool();
     if (f.kind == Kind::Text) f.size = sizes.value(f.name);
     def.fields << f;
   }
-  const Rows ix = c.query(
-      QStringLiteral("SELECT coalesce(pg_catalog.obj_description(i.indexrelid, 'pg_class'), ic.relname), i.indisunique, "
-                     "(SELECT string_agg(a.attname, E'\\t' ORDER BY k.ord) FROM unnest(i.indkey) WITH ORDINALITY AS k(attnum, ord) "
-                     " JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum) "
-                     "FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid "
-                     "WHERE i.indrelid = $1::oid AND NOT i.indisprimary ORDER BY i.indexrelid"),
-      {oid}, name);
-  for (const QVariantList& r : ix.data) {
+  for (const QJsonValue& v : json(2)) {
+    const QJsonArray ix = v.toArray();
     Index x;
-    x.name = r.at(0).toString();
-    x.unique = r.at(1).toBool();
-    x.fields = r.at(2).toString().split(QLatin1Char('\t'));
+    x.name = ix.at(0).toString();
+    x.unique = ix.at(1).toBool();
+    for (const QJsonValue& f : ix.at(2).toArray()) x.fields << f.toString();
     def.indexes << x;
   }
   return def;
