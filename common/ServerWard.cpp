@@ -139,11 +139,7 @@ TableRows readServerTable(db::ServerConnection& c, const db::TableDef& def) {
   return t;
 }
 
-void insertRows(db::ServerConnection& c, const TableRows& t) {
-  QStringList fields;
-  for (const db::Field& f : t.def.fields) fields << f.name;
-  for (const QVariantList& row : t.rows) insert(c, t.def.name, fields, row);
-}
+void insertRows(db::ServerConnection& c, const TableRows& t) { db::InsertServerRows(c, t.def, t.rows); }
 
 bool isPlanOnServer(const QString& table) { return !PlanIDOfTable(table).isEmpty(); }
 

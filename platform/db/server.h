@@ -124,6 +124,10 @@ void RecordFirstRows(ServerConnection& c, const QStringList& tables);
 // empty table.
 void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& name = {});
 
+// Adds rows (values in the order of def's fields) to the ward's table def.name, a few statements
+// for any number of rows, within the session's transaction if one is open.
+void InsertServerRows(ServerConnection& c, const TableDef& def, const QList<QVariantList>& rows);
+
 // The column type a field takes on the server; a text's size is kept by its byte rule (a CHECK
 // named "bytes:FIELD:SIZE", see ServerByteRule).
 QString ServerColumnType(const Field& f);

@@ -291,6 +291,18 @@ void putServer(ServerConnection& c, const QString& dest, const TableData& data) 
   insertServer(c, name, data.def, data.rows);
 }
 
+}  // namespace lumera::db::detail
+
+namespace lumera::db {
+
+void InsertServerRows(ServerConnection& c, const TableDef& def, const QList<QVariantList>& rows) {
+  detail::insertServer(c, BaseName(def.name), def, rows);
+}
+
+}  // namespace lumera::db
+
+namespace lumera::db::detail {
+
 QString changeChannel(const QString& ward) { return QStringLiteral("lumera:") + ward; }
 
 void notifyChanged(ServerConnection& c, const QStringList& tables) {
