@@ -11,6 +11,7 @@
 // Every failure is thrown as db::Error with a Japanese text a nurse or an administrator can act
 // on; the data modules catch it at their boundary and keep it as their ErrMsg.
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -35,10 +36,12 @@ struct ServerLink;
 class Error : public std::runtime_error {
  public:
   // Busy: another program (or this one) uses the table; waiting may help.
-  enum class Reason { Other, Busy };
+  // Stale: a grouped replacement found its tables changed since the caller read them.
+  enum class Reason { Other, Busy, Stale };
   explicit Error(const QString& message, Reason reason = Reason::Other);
   QString message() const { return message_; }
   bool busy() const { return reason_ == Reason::Busy; }
+  bool stale() const { return reason_ == Reason::Stale; }
 
  private:
   QString message_;
@@ -138,6 +141,20 @@ struct ServerPlace {
   std::function<bool(const QString& table)> shared;
 };
 
+// Someone's use of a thing of a location that others should see (a plan open in an editor).
+struct UseHolder {
+  QString program;  // as its users know it: "看護計画表（careplot）"
+  QString host;     // the workstation
+  QDateTime since;  // invalid when it cannot be told
+};
+
+// A use held for as long as the mark lives, and never longer than its program: the mark goes
+// with the process however it ends (a lock file's lock, a session of the ward's server).
+class UseMark {
+ public:
+  virtual ~UseMark() = default;
+};
+
 // Every operation works on a table wherever it is kept (the folder or the ward's server), and
 // between tables of both kinds; callers never need to know which.
 class Location {
@@ -175,6 +192,11 @@ class Location {
   // The programs (on a ward: with their workstations) that hold the step, for a message; empty
   // when nobody does or they cannot be told.
   QString stepHolders(const QString& name) const;
+  // Marks name (a plan's id, say) as used by this program: on a ward, for every workstation of it.
+  std::shared_ptr<UseMark> markUse(const QString& name) const;
+  // Who else (other programs, other workstations) uses each of the names; only the names used
+  // are in the answer. This process's own marks are left out.
+  QHash<QString, QList<UseHolder>> usesOf(const QStringList& names) const;
   // Creates an empty table; fails when one of that name exists.
   void create(const TableDef& def) const;
   // The table's fields and indexes as stored.
@@ -199,8 +221,14 @@ class Location {
   // become visible together: an intent record written before the renames lets the next
   // recover() finish them if the writer dies in between. The renames run in reverse order, so
   // the first table (a plan's header) appears last.
+  // With expected (the dests' versions() as the caller read them), the replacement is refused
+  // with a Stale error when any dest changed since; *after receives the dests' new versions,
+  // read under the same locks.
   void replaceTogether(const QStringList& dests, const Location& srcLocation, const QStringList& srcs,
-                       int waitMs = 2000) const;
+                       int waitMs = 2000, const QStringList* expected = nullptr, QStringList* after = nullptr) const;
+  // A text for each table that changes whenever the table is written or replaced (empty for a
+  // missing table): what a later replaceTogether compares against.
+  QStringList versions(const QStringList& tables) const;
   // Finishes the grouped replacements of writers that died between their renames. Returns a
   // line for each, naming its tables. Safe while other programs work: a writer still alive, or
   // a table someone holds, is left for a later call.
@@ -255,6 +283,8 @@ class Location {
 // in place. A crash leaves each group wholly old or wholly new (recover() finishes the groups of
 // an interrupted commit together); a batch destroyed before commit() changes nothing.
 class ReplaceBatch {
+  friend class Location;
+
  public:
   ReplaceBatch(const Location& dest, const Location& src, int waitMs = 2000);
   ~ReplaceBatch();

@@ -83,8 +83,9 @@ void release(int fd, const QString& path, bool exclusive) {
   ::close(fd);
 }
 
-// The suite's programs as their users know them; anything else by its process name.
-QString programTitle(const QString& process) {
+}  // namespace
+
+QString ProgramTitle(const QString& process) {
   static const QHash<QString, QString> titles{
       {QStringLiteral("careplot"), QStringLiteral("看護計画表")},
       {QStringLiteral("rosterly"), QStringLiteral("患者マスタ")},
@@ -98,6 +99,8 @@ QString programTitle(const QString& process) {
   const auto it = titles.find(process.toLower());
   return it == titles.end() ? process : *it + QStringLiteral("（") + process + QStringLiteral("）");
 }
+
+namespace {
 
 // The programs that hold a lock on the file, read from the kernel's list of locks: a message
 // that names the program tells the user which window to close.
@@ -116,7 +119,7 @@ QString holders(const QString& path) {
     if (pid <= 0 || pid == ::getpid()) continue;
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     if (!comm.open(QIODevice::ReadOnly)) continue;
-    const QString name = programTitle(QString::fromUtf8(comm.readAll().trimmed()));
+    const QString name = ProgramTitle(QString::fromUtf8(comm.readAll().trimmed()));
     if (!name.isEmpty() && !names.contains(name)) names << name;
   }
   return names.join(QStringLiteral("、"));
@@ -208,7 +211,7 @@ QString serverHolderNames(const detail::ServerLockKey& k) {
   QStringList out;
   for (const QString& s : detail::serverHolders(k).split(QStringLiteral("、"), Qt::SkipEmptyParts)) {
     const int at = s.indexOf(QLatin1Char('@'));
-    out << (at < 0 ? programTitle(s) : QStringLiteral("%1、端末 %2").arg(programTitle(s.left(at)), s.mid(at + 1)));
+    out << (at < 0 ? ProgramTitle(s) : QStringLiteral("%1、端末 %2").arg(ProgramTitle(s.left(at)), s.mid(at + 1)));
   }
   return out.join(QStringLiteral(" / "));
 }

@@ -19,6 +19,10 @@ namespace lumera::db {
 // that cannot be written).
 int OpenLockFile(const QString& path);
 
+// The suite's programs as their users know them ("看護計画表（careplot）"); anything else by its
+// process name.
+QString ProgramTitle(const QString& process);
+
 class TableLock {
  public:
   ~TableLock();

@@ -186,11 +186,28 @@ void Location::replaceFromServer(const QString& dest, const Location& srcLocatio
   }
 }
 
-void Location::replaceTogether(const QStringList& dests, const Location& srcLocation, const QStringList& srcs,
-                               int waitMs) const {
-  ReplaceBatch batch(*this, srcLocation, waitMs);
-  batch.stage(dests, srcs);
-  batch.commit();
+QStringList Location::versions(const QStringList& tables) const {
+  QStringList out;
+  QStringList ward;
+  for (const QString& t : tables)
+    if (onServer(t)) ward << t;
+  const QStringList fromWard = ward.isEmpty() ? QStringList() : serverVersions(*this, ward);
+  qsizetype w = 0;
+  for (const QString& t : tables) {
+    if (onServer(t)) {
+      out << fromWard.value(w++);
+      continue;
+    }
+    // A replacement is a new file; a write in place changes its time or size.
+    struct stat st {};
+    const QString path = filePath(t);
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+      out << QString();
+      continue;
+    }
+    out << QStringLiteral("%1:%2.%3:%4").arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec).arg(st.st_size);
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,6 +221,20 @@ struct ReplaceBatch::Group {
   bool server = false;
   QList<TableData> data;
 };
+
+void Location::replaceTogether(const QStringList& dests, const Location& srcLocation, const QStringList& srcs, int waitMs,
+                               const QStringList* expected, QStringList* after) const {
+  ReplaceBatch batch(*this, srcLocation, waitMs);
+  batch.stage(dests, srcs);
+  // The dests stay locked from the comparison to the new versions: nobody writes in between.
+  QList<std::shared_ptr<TableLock>> held;
+  for (const ReplaceBatch::Group& g : batch.groups_) held << g.locks;
+  if (expected && versions(dests) != *expected)
+    throw Error(QStringLiteral("テーブル %1 は、読み込んだ後に他のプログラムが書き換えています").arg(BaseName(dests.first())),
+                Error::Reason::Stale);
+  batch.commit();
+  if (after) *after = versions(dests);
+}
 
 ReplaceBatch::ReplaceBatch(const Location& dest, const Location& src, int waitMs)
     : dest_(dest), src_(src), waitMs_(waitMs) {}

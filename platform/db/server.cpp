@@ -471,7 +471,9 @@ namespace lumera::db {
 
 void CreateFirstRows(ServerConnection& c) {
   const QString record = c.table(QString::fromLatin1(kFirstRowsTable));
-  c.exec(QStringLiteral("CREATE TABLE %1 (rel oid PRIMARY KEY, name text NOT NULL, first jsonb)").arg(record));
+  // The table as a regclass: a dump of the ward (pg_dump) keeps it as the table's name, and a
+  // restore finds the restored table under it, where a bare oid would name nothing there.
+  c.exec(QStringLiteral("CREATE TABLE %1 (rel regclass PRIMARY KEY, name text NOT NULL, first jsonb)").arg(record));
   // Names are found without regard to case, whole or by their beginning.
   c.exec(QStringLiteral("CREATE INDEX lumera_first_rows_name ON %1 (lower(name) text_pattern_ops)").arg(record));
   // The first row by the row number, as a folder's table gives it by rowid, built of its columns
@@ -486,14 +488,14 @@ void CreateFirstRows(ServerConnection& c) {
              "DECLARE n text; t oid; tname text; expr text; r jsonb;\n"
              "BEGIN\n"
              "  FOREACH n IN ARRAY names LOOP\n"
-             "    EXECUTE format('SELECT f.rel, f.name FROM %I.%I f WHERE lower(f.name) = lower($1)', ward, %2) INTO t, tname USING n;\n"
+             "    EXECUTE format('SELECT f.rel::oid, f.name FROM %I.%I f WHERE lower(f.name) = lower($1)', ward, %2) INTO t, tname USING n;\n"
              "    CONTINUE WHEN t IS NULL;\n"
              "    SELECT string_agg('jsonb_build_object(' || cols || ')', ' || ' ORDER BY g) INTO expr FROM (\n"
              "      SELECT g, string_agg(format('%L, %I', attname, attname), ', ' ORDER BY attnum) AS cols FROM (\n"
              "        SELECT a.attname, a.attnum, (row_number() OVER (ORDER BY a.attnum) - 1) / 50 AS g FROM pg_attribute a\n"
              "        WHERE a.attrelid = t AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> 'lumera_rowid') x GROUP BY g) y;\n"
              "    EXECUTE format('SELECT %s FROM %I.%I ORDER BY lumera_rowid LIMIT 1', coalesce(expr, '''{}''::jsonb'), ward, tname) INTO r;\n"
-             "    EXECUTE format('UPDATE %I.%I SET first = $1 WHERE rel = $2', ward, %2) USING r, t;\n"
+             "    EXECUTE format('UPDATE %I.%I SET first = $1 WHERE rel = $2::regclass', ward, %2) USING r, t;\n"
              "  END LOOP;\n"
              "END\n$body$")
              .arg(c.quote(c.ward()), c.literal(QString::fromLatin1(kFirstRowsTable))));

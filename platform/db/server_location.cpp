@@ -38,7 +38,7 @@ QStringList serverTables(const Location& loc, const QString& prefix) {
   // The ward's record of its tables is indexed by their names without case; the server's
   // catalog is not, and holds every table, index and sequence of every ward.
   const Rows r = c->keepsFirstRows()
-                     ? c->query(QStringLiteral("SELECT f.name FROM %1 f JOIN pg_catalog.pg_class c ON c.oid = f.rel AND c.relname = f.name "
+                     ? c->query(QStringLiteral("SELECT f.name FROM %1 f JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
                                                "WHERE lower(f.name) LIKE $1")
                                     .arg(c->table(QString::fromLatin1(kFirstRowsTable))),
                                 {pattern + QLatin1Char('%')})
@@ -252,6 +252,30 @@ QList<QByteArray> serverSnapshot(const Location& loc, const QStringList& tables,
   return out;
 }
 
+QStringList serverVersions(const Location& loc, const QStringList& tables) {
+  auto c = session(loc);
+  QStringList out;
+  for (const QString& t : tables) {
+    const QString name = serverName(*c, t);
+    if (name.isEmpty()) {
+      out << QString();
+    } else if (c->keepsFirstRows()) {
+      // Every change rewrites the table's record of its first row, in the change's transaction.
+      out << c->query(QStringLiteral("SELECT f.xmin::text FROM %1 f WHERE f.name = $1").arg(c->table(QString::fromLatin1(kFirstRowsTable))),
+                      {name}, name)
+                 .value(0, 0)
+                 .toString();
+    } else {
+      out << c->query(QStringLiteral("SELECT pg_catalog.md5(coalesce(pg_catalog.string_agg(t::text, E'\\n' ORDER BY t.%1), '')) FROM %2 t")
+                          .arg(c->quote(QLatin1String(kRowIdColumn)), c->table(name)),
+                      {}, name)
+                 .value(0, 0)
+                 .toString();
+    }
+  }
+  return out;
+}
+
 namespace {
 
 // A value of a recorded first row (the text jsonb gives for it) as a read of the column of that
@@ -304,7 +328,7 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
       "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped)").arg(recorded ? 2 : 3);
   const Rows present =
       recorded ? c->query(QStringLiteral("SELECT c.relname, %1, true, f.first IS NULL%2 FROM %3 f JOIN pg_catalog.pg_class c "
-                                         "ON c.oid = f.rel AND c.relname = f.name WHERE lower(f.name) = ANY($1::text[])")
+                                         "ON c.oid = f.rel::oid AND c.relname = f.name WHERE lower(f.name) = ANY($1::text[])")
                               .arg(types, firstCols, c->table(QString::fromLatin1(kFirstRowsTable))),
                           params)
                : c->query(QStringLiteral("SELECT c.relname, %1, false, true FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "

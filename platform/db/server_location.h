@@ -31,6 +31,8 @@ void serverCommit(const Location& dest, const QStringList& dests, const QList<Ta
 int serverAppend(const Location& dest, const QString& destTable, const Location& src, const QString& srcTable);
 QStringList serverCheck(const Location& loc, const QString& table, const TableDef* expected);
 QList<QByteArray> serverSnapshot(const Location& loc, const QStringList& tables, int waitMs);
+// Location::versions of tables of the ward: the transaction that last wrote each table.
+QStringList serverVersions(const Location& loc, const QStringList& tables);
 QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QStringList& tables, const QStringList& columns);
 
 }  // namespace lumera::db::detail

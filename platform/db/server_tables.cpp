@@ -101,7 +101,7 @@ QString serverName(ServerConnection& c, const QString& table) {
   // The ward's record of its tables has the index the server's catalog lacks (a look-up there is
   // a scan of every table, index and sequence of the database).
   const Rows r = c.keepsFirstRows()
-                     ? c.query(QStringLiteral("SELECT f.name FROM %1 f JOIN pg_catalog.pg_class c ON c.oid = f.rel AND c.relname = f.name "
+                     ? c.query(QStringLiteral("SELECT f.name FROM %1 f JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
                                               "WHERE lower(f.name) = lower($1) ORDER BY f.name LIMIT 1")
                                    .arg(c.table(QString::fromLatin1(kFirstRowsTable))),
                                {BaseName(table)})

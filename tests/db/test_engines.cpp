@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -186,6 +189,20 @@ class Engines : public ::testing::TestWithParam<Engine> {
 LUMERA_CHILD_MODE("engines-hold", [](const QStringList& a) {
   try {
     const std::vector<OpenTable> held = locationFor(a[0], a[1], a[2]).hold(a.mid(3));
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    QThread::sleep(30);
+    return 0;
+  } catch (const Error& e) {
+    std::fputs(e.message().toUtf8().constData(), stdout);
+    return 3;
+  }
+});
+
+// Arguments: engine, folder, ward, name. Marks the name used until it is killed.
+LUMERA_CHILD_MODE("engines-use", [](const QStringList& a) {
+  try {
+    const auto mark = locationFor(a[0], a[1], a[2]).markUse(a[3]);
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     QThread::sleep(30);
@@ -427,6 +444,71 @@ TEST_P(Engines, TablesReplacedTogetherChangeAllOrNone) {
   backup.create(other("D_1_R"));
   loc.replaceTogether(plan, backup, plan);
   for (const QString& t : plan) EXPECT_TRUE(rowsOf(loc, t).isEmpty()) << t.toStdString();
+}
+
+TEST_P(Engines, AReplacementOfTablesChangedSinceTheyWereReadIsRefused) {
+  const QStringList plan{"D_1_H", "D_1_R"};
+  // Not there yet: a new plan's tables, compared as missing.
+  EXPECT_EQ(loc.versions(plan), QStringList({QString(), QString()}));
+  for (const QString& t : QStringList{"WK_H", "WK_R"}) {
+    loc.create(sample(t));
+    fill(loc, t);
+  }
+  QStringList after;
+  const QStringList none{QString(), QString()};
+  loc.replaceTogether(plan, loc, {"WK_H", "WK_R"}, 2000, &none, &after);
+  EXPECT_EQ(after, loc.versions(plan));
+  EXPECT_FALSE(after.contains(QString()));
+
+  // What another program's writes do to a reader's versions: each is refused, the tables kept.
+  const std::vector<std::pair<const char*, std::function<void()>>> others{
+      {"a row changed", [&] { Connection(loc).exec("UPDATE D_1_R SET 名称 = '他' WHERE 番号 = 2"); }},
+      {"replaced", [&] { loc.replaceTogether(plan, loc, {"WK_H", "WK_R"}); }},
+      {"emptied", [&] { loc.empty("D_1_H"); }}};
+  for (const auto& [what, other] : others) {
+    const QStringList read = loc.versions(plan);
+    EXPECT_EQ(read, loc.versions(plan)) << what << ": reading changes nothing";
+    other();
+    const QStringList before = rowsOf(loc, "D_1_R") + rowsOf(loc, "D_1_H");
+    try {
+      loc.replaceTogether(plan, loc, {"WK_H", "WK_R"}, 2000, &read);
+      ADD_FAILURE() << what << ": not refused";
+    } catch (const Error& e) {
+      EXPECT_TRUE(e.stale()) << what << ": " << e.message().toStdString();
+    }
+    EXPECT_EQ(rowsOf(loc, "D_1_R") + rowsOf(loc, "D_1_H"), before) << what;
+    const QStringList now = loc.versions(plan);
+    EXPECT_NO_THROW(loc.replaceTogether(plan, loc, {"WK_H", "WK_R"}, 2000, &now)) << what;
+  }
+}
+
+TEST_P(Engines, UsesAreSeenByOthersWithTheirWorkstationAndGoWithTheirProgram) {
+  loc.create(sample("D_1_H"));
+  const auto own = loc.markUse("0000001_1");
+  EXPECT_TRUE(loc.usesOf({"0000001_1"}).isEmpty()) << "this program's own use is not another's";
+
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+  auto child = test::startChild(QStringLiteral("engines-use"), {engine(), dir.path(), ward, "0000001_1"});
+  ASSERT_TRUE(child->waitForReadyRead(15000));
+  ASSERT_EQ(child->readLine().trimmed(), "ready");
+  const auto uses = loc.usesOf({"0000002_1", "0000001_1"});
+  ASSERT_EQ(uses.size(), 1);
+  ASSERT_EQ(uses.value("0000001_1").size(), 1);
+  const UseHolder h = uses.value("0000001_1").first();
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  EXPECT_EQ(h.host, QString::fromLocal8Bit(host));
+  EXPECT_FALSE(h.program.isEmpty());
+  EXPECT_TRUE(h.since.isValid() && h.since >= before && h.since <= QDateTime::currentDateTime().addSecs(1))
+      << h.since.toString(Qt::ISODate).toStdString();
+
+  // Killed, its use goes with it.
+  child->kill();
+  child->waitForFinished();
+  QElapsedTimer t;
+  t.start();
+  while (!loc.usesOf({"0000001_1"}).isEmpty() && t.elapsed() < 5000) QThread::msleep(20);
+  EXPECT_TRUE(loc.usesOf({"0000001_1"}).isEmpty());
 }
 
 TEST_P(Engines, AppendMatchesFieldsByNameAndTakesAllRowsOrNone) {

@@ -688,3 +688,46 @@ TEST(ServerMove, ExportNeedsAnEmptyOrNewFolderAndAWard) {
   EXPECT_EQ(folderTable(empty + QStringLiteral("/Data"), QStringLiteral("S_日付説明")).size(),
             serverCount(ward.name(), QStringLiteral("S_日付説明")));
 }
+
+// A ward dumped with pg_dump and restored with pg_restore (the administrator's own backup of
+// the server) is the ward again: its tables found by name, its plan list read from its record.
+TEST(ServerMove, AWardDumpedAndRestoredByTheServersToolsIsWholeAgain) {
+  WardName ward;
+  QString msg;
+  ASSERT_EQ(CreateWard(testServer(), ward.name(), true, &msg), 0) << msg.toStdString();
+  const auto place = std::make_shared<const db::ServerPlace>(db::ServerPlace{testServer(), ward.name(), [](const QString&) { return true; }});
+  QTemporaryDir dir;
+  const db::Location loc(dir.path(), place);
+  loc.create(db::TableDef{"D_0000001_1_H", {{"説明", db::Kind::Text, 60}}, {}});
+  db::Connection(loc).exec("INSERT INTO D_0000001_1_H VALUES ('胆嚢摘出術')");
+  const QStringList tables = loc.tablesWithPrefix({});
+  const auto first = [&] { return loc.firstRows({"D_0000001_1_H", "M_基本情報"}, {"説明", "病院名"}); };
+  const auto before = first();
+  ASSERT_TRUE(before.value(0).has_value() && before.value(1).has_value());
+  EXPECT_EQ(before.value(0)->value(0).toString(), "胆嚢摘出術");
+
+  const QString dump = dir.filePath("ward.dump");
+  QProcess p;
+  p.start("pg_dump", {"-Fc", "-n", ward.name(), "-f", dump, "-d", testServer()});
+  ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+  {
+    db::ServerConnection c(testServer());
+    c.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(c.quote(ward.name())));
+  }
+  p.start("pg_restore", {"-d", testServer(), dump});
+  ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+
+  const db::Location again(dir.path(), place);
+  QStringList after = again.tablesWithPrefix({});
+  QStringList want = tables;
+  std::sort(after.begin(), after.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(after, want);
+  const auto restored = again.firstRows({"D_0000001_1_H", "M_基本情報"}, {"説明", "病院名"});
+  ASSERT_EQ(restored.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(restored[i].has_value()) << i;
+    EXPECT_EQ(*restored[i], *before[i]) << i;
+  }
+  EXPECT_EQ(db::Connection(again).query("SELECT 説明 FROM D_0000001_1_H").value(0, 0).toString(), "胆嚢摘出術");
+}

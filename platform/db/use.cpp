@@ -1,0 +1,173 @@
+// Uses that other programs and workstations should see: a plan open in an editor. In a folder,
+// a file of the location's ".locks" folder for each holder, locked for as long as the holder
+// lives and naming it; on a ward, a shared advisory lock held by a session of its own, which the
+// server names by program and workstation and dates from the session's start.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/db/db.h"
+#include "platform/db/lock.h"
+#include "platform/db/server.h"
+#include "platform/db/server_engine.h"
+
+namespace lumera::db {
+
+namespace {
+
+QString useStem(const QString& name) {
+  return QStringLiteral(".use-") +
+         QString::fromLatin1(QCryptographicHash::hash(name.toLower().toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+}
+
+QString hostName() {
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return QString::fromLocal8Bit(host);
+}
+
+QString ownProgram() {
+  QFile comm(QStringLiteral("/proc/self/comm"));
+  const QString p = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
+  return p.isEmpty() ? QStringLiteral("lumera") : p;
+}
+
+class FolderUse : public UseMark {
+ public:
+  FolderUse(const QString& dir, const QString& name) {
+    static std::atomic<int> serial{0};
+    path_ = dir + QStringLiteral("/.locks/") + useStem(name) + QStringLiteral(".%1-%2").arg(::getpid()).arg(serial++);
+    fd_ = OpenLockFile(path_);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+      throw Error(QStringLiteral("%1 の使用を記録できません: %2").arg(name, path_));
+    const QByteArray text = (ownProgram() + QLatin1Char('\n') + hostName() + QLatin1Char('\n') +
+                             QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char('\n'))
+                                .toUtf8();
+    if (::write(fd_, text.constData(), size_t(text.size())) != text.size()) {
+      ::close(fd_);
+      QFile::remove(path_);
+      throw Error(QStringLiteral("%1 の使用を記録できません: %2").arg(name, path_));
+    }
+  }
+  ~FolderUse() override {
+    QFile::remove(path_);
+    ::close(fd_);
+    ::rmdir(QFile::encodeName(QFileInfo(path_).path()).constData());  // only when nothing else is in it
+  }
+
+ private:
+  QString path_;
+  int fd_ = -1;
+};
+
+// The backend processes of this program's own marks on wards, left out of usesOf.
+std::mutex& ownMutex() {
+  static std::mutex m;
+  return m;
+}
+QSet<int>& ownBackends() {
+  static QSet<int> s;
+  return s;
+}
+
+class ServerUse : public UseMark {
+ public:
+  ServerUse(const ServerPlace& place, const QString& name)
+      : session_(place.server, place.ward), key_(detail::serverLockKey(place, useStem(name)).key) {
+    session_.query(QStringLiteral("SELECT pg_catalog.pg_advisory_lock_shared($1::bigint)"), {key_});
+    pid_ = session_.query(QStringLiteral("SELECT pg_catalog.pg_backend_pid()")).value(0, 0).toInt();
+    std::lock_guard<std::mutex> g(ownMutex());
+    ownBackends().insert(pid_);
+  }
+  ~ServerUse() override {
+    std::lock_guard<std::mutex> g(ownMutex());
+    ownBackends().remove(pid_);
+    // The session's end lets the lock go.
+  }
+
+ private:
+  ServerConnection session_;
+  qint64 key_;
+  int pid_ = 0;
+};
+
+QHash<QString, QList<UseHolder>> folderUses(const QString& dir, const QStringList& names) {
+  QHash<QString, QString> nameOf;  // stem → name as asked
+  for (const QString& n : names) nameOf.insert(useStem(n), n);
+  QHash<QString, QList<UseHolder>> out;
+  QDir locks(dir + QStringLiteral("/.locks"));
+  const QString own = QStringLiteral(".%1-").arg(::getpid());
+  for (const QString& e : locks.entryList({QStringLiteral(".use-*")}, QDir::Files | QDir::Hidden)) {
+    const int dot = e.indexOf(QLatin1Char('.'), 1);
+    const QString stem = e.left(dot);
+    if (dot < 0 || !nameOf.contains(stem) || e.mid(dot).startsWith(own)) continue;
+    const QString path = locks.filePath(e);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      // Its holder is gone without taking it away.
+      QFile::remove(path);
+      ::close(fd);
+      continue;
+    }
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    const QStringList lines = QString::fromUtf8(buf, n > 0 ? int(n) : 0).split(QLatin1Char('\n'));
+    out[nameOf.value(stem)] << UseHolder{ProgramTitle(lines.value(0)), lines.value(1),
+                                         QDateTime::fromString(lines.value(2), Qt::ISODate)};
+  }
+  return out;
+}
+
+QHash<QString, QList<UseHolder>> serverUses(const ServerPlace& place, const QStringList& names) {
+  QHash<qint64, QString> nameOf;
+  for (const QString& n : names) nameOf.insert(detail::serverLockKey(place, useStem(n)).key, n);
+  QSet<int> own;
+  {
+    std::lock_guard<std::mutex> g(ownMutex());
+    own = ownBackends();
+  }
+  const auto c = detail::takeSession(place);
+  const Rows r = c->query(
+      QStringLiteral("SELECT l.classid::bigint, l.objid::bigint, a.application_name, "
+                     "pg_catalog.to_char(a.backend_start AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), l.pid "
+                     "FROM pg_catalog.pg_locks l JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+                     "WHERE l.locktype = 'advisory' AND l.objsubid = 1 AND l.granted AND l.mode = 'ShareLock' "
+                     "AND l.database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = pg_catalog.current_database())"));
+  QHash<QString, QList<UseHolder>> out;
+  for (const QVariantList& row : r.data) {
+    const qint64 key = qint64((quint64(row.at(0).toLongLong()) << 32) | quint64(row.at(1).toLongLong()));
+    const auto it = nameOf.constFind(key);
+    if (it == nameOf.constEnd() || own.contains(row.at(4).toInt())) continue;
+    const QString app = row.at(2).toString();
+    const int at = app.indexOf(QLatin1Char('@'));
+    out[*it] << UseHolder{ProgramTitle(at < 0 ? app : app.left(at)), at < 0 ? QString() : app.mid(at + 1),
+                          QDateTime::fromString(row.at(3).toString(), Qt::ISODate).toLocalTime()};
+  }
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<UseMark> Location::markUse(const QString& name) const {
+  if (server_) return std::make_shared<ServerUse>(*server_, name);
+  return std::make_shared<FolderUse>(dir_, name);
+}
+
+QHash<QString, QList<UseHolder>> Location::usesOf(const QStringList& names) const {
+  if (names.isEmpty()) return {};
+  if (server_) return serverUses(*server_, names);
+  return folderUses(dir_, names);
+}
+
+}  // namespace lumera::db
