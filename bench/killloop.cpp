@@ -38,6 +38,7 @@ class Quiet : public TExitMaintenanceView {
   void Progress(int) override {}
   void ErrorBox(const QString&) override {}
   void PlainBox(const QString&) override {}
+  void InfoBox(const QString&) override {}
 };
 
 QStringList planIds(const db::Location& kango) {

@@ -109,23 +109,35 @@ int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& 
 }
 
 int PackAliasTables(QWidget* Window, const QString& ArchivePath, const QString& Alias, const QStringList& Prefixes,
-                    QString* Detail) {
+                    QString* Detail, db::WardSnapshot* Snapshot) {
   if (Detail) Detail->clear();
   // The alias's location, whichever keeps its tables: a ward's are on its server.
   const db::Location location = AliasLocation(Alias);
+  if (Snapshot && !(location.server() && Snapshot->covers(*location.server()))) Snapshot = nullptr;
+  QStringList tables;
+  if (Snapshot) {
+    // The ward's tables as the view has them (a plan saved since is not in it), the folder's own.
+    tables = db::Location(location.dir()).tables();
+    tables.erase(std::remove_if(tables.begin(), tables.end(), [&](const QString& t) { return location.onServer(t); }), tables.end());
+    for (const QString& t : Snapshot->tables())
+      if (location.server()->shared(t)) tables << t;
+  } else {
+    tables = location.tables();
+  }
   QStringList names;
-  for (const QString& t : location.tables())
+  for (const QString& t : tables)
     for (const QString& p : Prefixes)
       if (t.startsWith(p, Qt::CaseInsensitive)) {
         names << t + QStringLiteral(".db");
         break;
       }
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-  return PackTables(Window, ArchivePath, location, names, Detail);
+  return PackTables(Window, ArchivePath, location, names, Detail, Snapshot);
 }
 
 int PackTables(QWidget* Window, const QString& ArchivePath, const db::Location& location, const QStringList& names,
-               QString* Detail) {
+               QString* Detail, db::WardSnapshot* Snapshot) {
+  if (Snapshot && !(location.server() && Snapshot->covers(*location.server()))) Snapshot = nullptr;
   BusyCursor busy(Window);
   if (Detail) Detail->clear();
   // Each table is copied in one read transaction under its lock, never as the bytes of a file
@@ -145,16 +157,25 @@ int PackTables(QWidget* Window, const QString& ArchivePath, const db::Location& 
       }
       planGroup.insert(id, groups.size());
     }
-    groups.append(lha::MemberGroup{members, [location, members](QList<lha::MemberData>* data, QString* detail) {
+    groups.append(lha::MemberGroup{members, [location, members, Snapshot](QList<lha::MemberData>* data, QString* detail) {
                                      try {
-                                       const QList<QByteArray> copies = location.snapshot(members);
+                                       // The ward's tables from the view when there is one; the
+                                       // folder's (and without a view, all) as they are now.
+                                       QStringList here;
+                                       for (const QString& m : members)
+                                         if (!Snapshot || !location.onServer(m)) here << m;
+                                       const QList<QByteArray> copies = here.isEmpty() ? QList<QByteArray>() : location.snapshot(here);
+                                       qsizetype next = 0;
                                        for (int i = 0; i < members.size(); ++i) {
-                                         // A table of the server has no file: it is as of now.
+                                         const bool fromView = Snapshot && location.onServer(members[i]);
+                                         // A table of the server has no file: it is as of the
+                                         // view, or of now.
                                          const QFileInfo fi(location.dir() + QLatin1Char('/') + members[i]);
-                                         const qint64 time = location.onServer(members[i]) || !fi.exists()
+                                         const qint64 time = fromView ? Snapshot->taken().toSecsSinceEpoch()
+                                                             : location.onServer(members[i]) || !fi.exists()
                                                                  ? QDateTime::currentSecsSinceEpoch()
                                                                  : fi.lastModified().toSecsSinceEpoch();
-                                         data->append(lha::MemberData{copies[i], time, {}});
+                                         data->append(lha::MemberData{fromView ? Snapshot->tableFile(members[i]) : copies[next++], time, {}});
                                        }
                                        return int(lha::kLhaOk);
                                      } catch (const db::Error& e) {

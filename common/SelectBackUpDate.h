@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/db/db.h"
+#include "platform/db/server.h"
 
 class QLabel;
 class QListWidget;
@@ -31,11 +32,14 @@ QString AutoBackupFileName(const QDate& Date, const QString& Kind);
 int PackArchive(QWidget* Window, const QString& ArchivePath, const QStringList& Masks, QString* Detail = nullptr);
 // The same for the tables of an alias whose names begin with one of Prefixes, wherever the alias
 // keeps them (its folder or its ward's server); throws db::Error when the alias cannot be had.
+// With Snapshot, a view of the alias's ward, the ward's tables are those of the view, read from
+// it: several archives made from one view hold the ward of one moment.
 int PackAliasTables(QWidget* Window, const QString& ArchivePath, const QString& Alias, const QStringList& Prefixes,
-                    QString* Detail = nullptr);
-// Packs the tables names ("<table>.db", the members' names) of location.
+                    QString* Detail = nullptr, db::WardSnapshot* Snapshot = nullptr);
+// Packs the tables names ("<table>.db", the members' names) of location; the ward's from
+// Snapshot when it is a view of location's ward.
 int PackTables(QWidget* Window, const QString& ArchivePath, const db::Location& location, const QStringList& names,
-               QString* Detail = nullptr);
+               QString* Detail = nullptr, db::WardSnapshot* Snapshot = nullptr);
 
 // Empties Folder (files only), creates it when missing and unpacks every member of ArchivePath
 // into it. Returns 0, the archiver number with ErrText "マスタ解凍エラー：" + number (with its

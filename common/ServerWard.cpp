@@ -237,6 +237,7 @@ int CreateWard(const QString& Server, const QString& Ward, bool Demo, QString* E
     db::ServerTransaction tx(c);
     c.exec(QStringLiteral("CREATE SCHEMA %1").arg(c.quote(c.ward())));
     db::CreateFirstRows(c);
+    db::CreateArchiveRecord(c);
     log << QStringLiteral("ワード作成: %1（%2）").arg(c.ward(), c.server());
     for (const db::TableDef& def : WardTables()) {
       createTable(c, def);

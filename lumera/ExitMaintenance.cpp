@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QThread>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -12,6 +15,7 @@
 #include "common/SelectBackUpDate.h"
 #include "common/comDir.h"
 #include "platform/db/db.h"
+#include "platform/db/server.h"
 
 namespace lumera {
 
@@ -119,12 +123,92 @@ int TExitMaintenance::PackAndClearTables() {
   return 0;
 }
 
+QString TExitMaintenance::AlreadyMadeText(const QDate& Day, const QString& Host, const QDateTime& Made, const QString& Masters,
+                                          const QString& Plans) {
+  QString text = QStringLiteral("本日（%1）の自動バックアップは、端末 %2 が %3 に作成済みです。")
+                     .arg(Day.toString(QStringLiteral("yyyy/MM/dd")), Host, Made.toLocalTime().toString(QStringLiteral("HH:mm")));
+  QStringList archives;
+  for (const QString& a : {Masters, Plans})
+    if (!a.isEmpty()) archives << a;
+  if (!archives.isEmpty()) text += QLatin1Char('\n') + QStringLiteral("書庫：") + archives.join(QStringLiteral("、"));
+  return text;
+}
+
+QString TExitMaintenance::HostName() {
+  const QString host = QSysInfo::machineHostName();
+  return host.isEmpty() ? QStringLiteral("(名前なし)") : host;
+}
+
+bool TExitMaintenance::packArchives(const QString& MasterPath, const QString& PlanPath, db::WardSnapshot* Snapshot) {
+  QString detail;
+  int n = PackAliasTables(nullptr, MasterPath, ConstDef::kAliasLumera,
+                          {QStringLiteral("M_"), QStringLiteral("D_"), QStringLiteral("S_")}, &detail, Snapshot);
+  if (n != 0) {
+    view_.PlainBox(QStringLiteral("マスタDB圧縮エラー：") + ArchiverNumberText(n, detail));
+    ++shown_;
+  } else {
+    MasterArchive = MasterPath;
+  }
+  if (BetweenArchives) BetweenArchives();
+  n = PackAliasTables(nullptr, PlanPath, ConstDef::kAliasKango, {QStringLiteral("D_")}, &detail, Snapshot);
+  if (n != 0) {
+    view_.PlainBox(QStringLiteral("看護計画DB圧縮エラー：") + ArchiverNumberText(n, detail));
+    ++shown_;
+  } else {
+    PlanArchive = PlanPath;
+  }
+  return !MasterArchive.isEmpty() && !PlanArchive.isEmpty();
+}
+
+void TExitMaintenance::wardBackup(const db::Location& Masters, const QDate& Today, const QString& MasterPath,
+                                  const QString& PlanPath) {
+  const db::ServerPlace& place = *Masters.server();
+  const QString day = Today.toString(QStringLiteral("yyyy/MM/dd"));
+  const QString step = QStringLiteral("autobackup");
+  // One workstation at a time decides and writes: two ends at the same second would otherwise
+  // both find the day free. The other waits, and writes only if the first one failed.
+  db::StepLock claim;
+  try {
+    claim = Masters.lockStep(step, QStringLiteral("本日（%1）の自動バックアップは、他の端末が作成中です。").arg(day),
+                             std::max(WaitMs, kClaimWaitMs));
+  } catch (const db::Error& e) {
+    if (!e.busy()) throw;
+    const QString holders = Masters.stepHolders(step);
+    view_.InfoBox(holders.isEmpty() ? e.message()
+                                    : QStringLiteral("本日（%1）の自動バックアップは、他の端末（%2）が作成中です。").arg(day, holders));
+    return;
+  }
+  db::ServerConnection c(place.server, place.ward);
+  db::CreateArchiveRecord(c);
+  const QString record = c.table(QString::fromLatin1(db::kArchivesTable));
+  const db::Rows made = c.query(QStringLiteral("SELECT host, extract(epoch FROM made)::float8, masters, plans FROM %1 WHERE day = $1").arg(record),
+                                {Today});
+  if (!made.isEmpty()) {
+    view_.InfoBox(AlreadyMadeText(Today, made.value(0, 0).toString(),
+                                  QDateTime::fromMSecsSinceEpoch(qint64(made.value(0, 1).toDouble() * 1000)),
+                                  made.value(0, 2).toString(), made.value(0, 3).toString()));
+    return;
+  }
+  bool complete = false;
+  {
+    // Masters and plans of one moment: the plan archive comes from the same view when the plans
+    // are the same ward's.
+    db::WardSnapshot view(place);
+    complete = packArchives(MasterPath, PlanPath, &view);
+  }
+  // Only a complete pair is the ward's for the day: after a failure the next end tries again.
+  if (complete)
+    c.exec(QStringLiteral("INSERT INTO %1 (day, host, masters, plans) VALUES ($1, $2, $3, $4)").arg(record),
+           {Today, HostName(), MasterPath, PlanPath});
+}
+
 int TExitMaintenance::MakeAutoBackup(const QDate& Today) {
   ErrMsg.clear();
   MasterArchive.clear();
   PlanArchive.clear();
+  db::Location masters;
   try {
-    AliasLocation(ConstDef::kAliasLumera);
+    masters = AliasLocation(ConstDef::kAliasLumera);
     AliasLocation(ConstDef::kAliasKango);
   } catch (const db::Error& e) {
     ErrMsg = ConstDef::kPathError + e.message();
@@ -143,22 +227,10 @@ int TExitMaintenance::MakeAutoBackup(const QDate& Today) {
   const QString masterPath = backupDir + QLatin1Char('/') + AutoBackupFileName(Today, QStringLiteral("M"));
   const QString planPath = backupDir + QLatin1Char('/') + AutoBackupFileName(Today, QStringLiteral("K"));
   try {
-    QString detail;
-    int n = PackAliasTables(nullptr, masterPath, ConstDef::kAliasLumera,
-                            {QStringLiteral("M_"), QStringLiteral("D_"), QStringLiteral("S_")}, &detail);
-    if (n != 0) {
-      view_.PlainBox(QStringLiteral("マスタDB圧縮エラー：") + ArchiverNumberText(n, detail));
-      ++shown_;
-    } else {
-      MasterArchive = masterPath;
-    }
-    n = PackAliasTables(nullptr, planPath, ConstDef::kAliasKango, {QStringLiteral("D_")}, &detail);
-    if (n != 0) {
-      view_.PlainBox(QStringLiteral("看護計画DB圧縮エラー：") + ArchiverNumberText(n, detail));
-      ++shown_;
-    } else {
-      PlanArchive = planPath;
-    }
+    if (masters.server())
+      wardBackup(masters, Today, masterPath, planPath);
+    else
+      packArchives(masterPath, planPath, nullptr);
   } catch (const std::exception& e) {
     dirs.ClearDir(workDir);
     ErrMsg = QString::fromUtf8(e.what());

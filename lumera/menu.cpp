@@ -63,6 +63,7 @@ class TExitView : public TExitMaintenanceView {
   }
   void ErrorBox(const QString& Text) override { ui::Dialogs::error(menu_, Text); }
   void PlainBox(const QString& Text) override { ui::Dialogs::plain(menu_, Text); }
+  void InfoBox(const QString& Text) override { ui::Dialogs::information(menu_, Text); }
 
  private:
   QWidget* menu_;

@@ -1,4 +1,5 @@
 #include "platform/db/server.h"
+#include "platform/db/server_engine.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -217,8 +218,8 @@ void ServerConnection::requireWard() {
 
 QStringList ServerConnection::tables() {
   const Rows r = query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' AND c.relname <> $2"),
-                       {ward_, QString::fromLatin1(kFirstRowsTable)});
+                                      "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' AND c.relname <> ALL($2::text[])"),
+                       {ward_, detail::internalTables()});
   QStringList out;
   for (const QVariantList& row : r.data) out << row.at(0).toString();
   return out;
@@ -555,3 +556,11 @@ void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& 
 }
 
 }  // namespace lumera::db
+
+namespace lumera::db::detail {
+
+QString internalTables() {
+  return QStringLiteral("{%1,%2}").arg(QString::fromLatin1(kFirstRowsTable), QString::fromLatin1(kArchivesTable));
+}
+
+}  // namespace lumera::db::detail

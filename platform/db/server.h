@@ -11,8 +11,13 @@
 // Japanese table and field names work as they are and no input is ever pasted into SQL.
 // Every failure is thrown as db::Error in Japanese, naming the server (and the table, where one
 // is concerned).
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
+#include <mutex>
 
 #include "platform/db/db.h"
 
@@ -116,6 +121,49 @@ void CreateFirstRows(ServerConnection& c);
 // with every change; whoever writes the ward's tables with statements of their own calls it
 // before committing.
 void RecordFirstRows(ServerConnection& c, const QStringList& tables);
+
+// The ward's record of the days whose automatic backup archives were made: one row a day (day
+// date key, host text, made timestamptz, masters text, plans text), naming the workstation that
+// made them and where, so that a ward's archives are made once a day whichever PC ends first.
+inline constexpr const char* kArchivesTable = "lumera_archives";
+// Makes the record in the session's ward unless it is there (wards made by older versions lack
+// it). Within the session's transaction when one is open (a new ward); otherwise on its own, and
+// two workstations making it at the same moment both find it made.
+void CreateArchiveRecord(ServerConnection& c);
+
+// One view of a whole ward at one moment, for archives whose masters and plans must belong
+// together: a session of its own in one REPEATABLE READ, READ ONLY transaction, which ends when
+// the object goes. Every table of the view is held against being dropped while it lasts (the
+// server's weakest lock, which writes of rows never wait for), so that a plan deleted or
+// rebuilt meanwhile is still read as the view saw it. A table's read is one statement on the
+// view's session: several threads may ask, one at a time goes to the server.
+class WardSnapshot {
+ public:
+  // Throws db::Error when the server or the ward cannot be had.
+  explicit WardSnapshot(const ServerPlace& place);
+  ~WardSnapshot();
+  WardSnapshot(const WardSnapshot&) = delete;
+  WardSnapshot& operator=(const WardSnapshot&) = delete;
+
+  // Whether the view is of that place's ward.
+  bool covers(const ServerPlace& place) const;
+  // The ward's tables in the view, as the server names them (the suite's, not the engine's own
+  // records).
+  QStringList tables() const;
+  // The moment of the view, by the server's clock.
+  QDateTime taken() const { return taken_; }
+  // The table as the bytes of a table file, as a folder installation would hold it; throws
+  // db::Error naming the table when the view has none of that name (without regard to case).
+  QByteArray tableFile(const QString& table);
+
+ private:
+  void take();
+  std::unique_ptr<ServerConnection> session_;
+  QString server_, ward_;
+  QHash<QString, QString> names_;  // lower case → the server's name
+  QDateTime taken_;
+  std::mutex mutex_;
+};
 
 // Creates the table of structure def under name (def's own when empty) in the ward, within the
 // session's transaction if one is open: its fields with their byte rules and NOT NULLs, its

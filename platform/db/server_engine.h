@@ -23,6 +23,10 @@ namespace lumera::db::detail {
 
 inline constexpr char kRowIdColumn[] = "lumera_rowid";
 
+// The engine's own tables of a ward (its records), as a text[] literal: never one of the suite's
+// tables, so no listing shows them.
+QString internalTables();
+
 // A session of the ward's server taken from this process's pool, given back when the last copy
 // goes (a broken one or one left in a transaction is closed instead).
 std::shared_ptr<ServerConnection> takeSession(const ServerPlace& place);

@@ -44,8 +44,8 @@ QStringList serverTables(const Location& loc, const QString& prefix) {
                                 {pattern + QLatin1Char('%')})
                      : c->query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
                                                "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
-                                               "AND left(lower(c.relname), length($2)) = lower($2) AND c.relname <> $3"),
-                                {c->ward(), prefix, QString::fromLatin1(kFirstRowsTable)});
+                                               "AND left(lower(c.relname), length($2)) = lower($2) AND c.relname <> ALL($3::text[])"),
+                                {c->ward(), prefix, internalTables()});
   QStringList out;
   for (const QVariantList& row : r.data) {
     const QString name = row.at(0).toString();

@@ -41,6 +41,7 @@ class SilentView : public TExitMaintenanceView {
   void Progress(int) override {}
   void ErrorBox(const QString& t) override { texts << t; }
   void PlainBox(const QString& t) override { texts << t; }
+  void InfoBox(const QString& t) override { texts << t; }
   QStringList texts;
 };
 

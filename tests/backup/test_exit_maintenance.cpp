@@ -51,8 +51,9 @@ class RecordingView : public TExitMaintenanceView {
   void Progress(int p) override { progress << p; }
   void ErrorBox(const QString& t) override { errors << t; }
   void PlainBox(const QString& t) override { plains << t; }
+  void InfoBox(const QString& t) override { infos << t; }
   QList<int> progress;
-  QStringList errors, plains;
+  QStringList errors, plains, infos;
 };
 
 QStringList members(const QString& archive) {
@@ -134,14 +135,24 @@ TEST_F(ExitMaintenanceTest, ANormalEndEmptiesTheWorkTablesAndFolderAndArchivesEv
 TEST_F(ExitMaintenanceTest, ASecondEndOnTheSameDayHoldsExactlyTheCurrentFiles) {
   TExitMaintenance m(view_);
   ASSERT_TRUE(m.Run(kDay));
+  const QStringList both = members(archive(kDay, "K"));
   inst_.kango().remove(QStringList{MakeTableNameH("0001002_1"), MakeTableNameD("0001002_1"),
                                                     MakeTableNameR("0001002_1"), MakeTableNameC("0001002_1")});
   ASSERT_TRUE(m.Run(kDay));
-  EXPECT_EQ(members(archive(kDay, "K")), (QStringList{"D_0001001_1_C.db", "D_0001001_1_D.db", "D_0001001_1_H.db", "D_0001001_1_R.db"}));
+  if (test::ServerEngine()) {
+    // A ward's archives are made once a day: the second end keeps the first pair and says so.
+    EXPECT_EQ(members(archive(kDay, "K")), both);
+    ASSERT_EQ(view_.infos.size(), 1);
+    EXPECT_TRUE(view_.infos[0].startsWith(QStringLiteral("本日（2004/02/13）の自動バックアップは、端末 "))) << test::str(view_.infos[0]);
+    view_.infos.clear();
+  } else {
+    EXPECT_EQ(members(archive(kDay, "K")), (QStringList{"D_0001001_1_C.db", "D_0001001_1_D.db", "D_0001001_1_H.db", "D_0001001_1_R.db"}));
+  }
   // The next day writes new names and keeps the old archives.
   ASSERT_TRUE(m.Run(kDay.addDays(1)));
+  EXPECT_EQ(members(archive(kDay.addDays(1), "K")), (QStringList{"D_0001001_1_C.db", "D_0001001_1_D.db", "D_0001001_1_H.db", "D_0001001_1_R.db"}));
   EXPECT_EQ(filesIn(backupDir()), (QStringList{"LM20040213K.lzh", "LM20040213M.lzh", "LM20040214K.lzh", "LM20040214M.lzh"}));
-  EXPECT_EQ(view_.errors + view_.plains, QStringList());
+  EXPECT_EQ(view_.errors + view_.plains + view_.infos, QStringList());
 }
 
 TEST_F(ExitMaintenanceTest, AMasterHeldByAnotherProgramIsReportedTheOthersArePackedAndNoBackupIsMade) {

@@ -38,6 +38,7 @@ class SilentView : public TExitMaintenanceView {
   void Progress(int) override {}
   void ErrorBox(const QString& t) override { errors << t; }
   void PlainBox(const QString& t) override { errors << t; }
+  void InfoBox(const QString& t) override { errors << t; }
   QStringList errors;
 };
 

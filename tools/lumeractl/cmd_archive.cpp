@@ -79,12 +79,15 @@ int cmdArchive(const QStringList& args) {
                                    {QStringLiteral("extract"), archiveExtract}});
 }
 
-// The messages the launcher would show in boxes, as lines on stderr.
+// The messages the launcher would show in boxes, as lines on stderr (failures) or stdout.
 class TerminalView : public TExitMaintenanceView {
  public:
   void Progress(int) override {}
   void ErrorBox(const QString& Text) override { err() << "エラー: " << Text << '\n'; }
   void PlainBox(const QString& Text) override { err() << Text << '\n'; }
+  // Not a failure: the ward's archives of the day were made elsewhere; said where a cron job's
+  // mail shows it.
+  void InfoBox(const QString& Text) override { out() << Text << '\n'; }
 };
 
 int cmdAutobackup(const QStringList& args) {
@@ -116,7 +119,10 @@ const bool registered =
                         "                                 backup archives. A table another program has open is\n"
                         "                                 never packed or emptied: without --wait that stops the\n"
                         "                                 sequence at once (no archive, exit 1); --wait SECONDS gives\n"
-                        "                                 each such table that long to be let go",
+                        "                                 each such table that long to be let go. On a ward the\n"
+                        "                                 archives are made once a day for the whole ward: when\n"
+                        "                                 another workstation (or the server's cron job) made\n"
+                        "                                 today's, it says which and when on stdout and exits 0",
                         cmdAutobackup);
 
 }  // namespace
