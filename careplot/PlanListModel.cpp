@@ -1,12 +1,14 @@
 #include "careplot/PlanListModel.h"
 
+#include <QColor>
 #include <QDate>
 
 namespace lumera {
 
 const QList<TPlanListModel::Column>& TPlanListModel::Columns() {
   static const QList<Column> c = {
-      {"Path", "パス名", 300},         {"KanjaName", "患者名", 150},   {"Doctor", "医師名", 100},
+      {"Path", "パス名", 300},         {"KanjaName", "患者名", 150},   {"InUse", "使用中", 170},
+      {"Doctor", "医師名", 100},
       {"Nurse", "看護師名", 100},      {"KoshinSha", "更新者", 100},   {"KoshinBi", "更新日", 0},
       {"SakuseiSha", "作成者", 100},   {"SakuseiBi", "作成日", 0},     {"KanjaCD", "患者番号", 80},
       {"NyuinBi", "入院日", 0},        {"TaiinYoteiBi", "退院予定日", 0}, {"TaiinBi", "退院日", 0},
@@ -16,6 +18,15 @@ const QList<TPlanListModel::Column>& TPlanListModel::Columns() {
 }
 
 TPlanListModel::TPlanListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TPlanListModel::SetInUse(const QHash<QString, QString>& ByTableName) {
+  if (ByTableName == inUse_) return;
+  inUse_ = ByTableName;
+  const int c = int(Columns().size());
+  for (int i = 0; i < c; ++i)
+    if (QLatin1String(Columns()[i].field) == QLatin1String("InUse") && rows_.size() > 0)
+      Q_EMIT dataChanged(index(0, i), index(int(rows_.size()) - 1, i));
+}
 
 void TPlanListModel::SetRows(const db::Rows& Rows) {
   beginResetModel();
@@ -48,6 +59,12 @@ int TPlanListModel::columnCount(const QModelIndex& parent) const {
 QVariant TPlanListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
   const int src = sourceColumn_.value(index.column(), -1);
+  if (QLatin1String(Columns()[index.column()].field) == QLatin1String("InUse")) {
+    const QString who = inUse_.value(Field(index.row(), QStringLiteral("TableName")).toString());
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return who;
+    if (role == Qt::BackgroundRole && !who.isEmpty()) return QColor(255, 228, 196);
+    return {};
+  }
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     if (src < 0) return {};
     const QVariant v = rows_.value(index.row(), src);

@@ -2,6 +2,7 @@
 // The plan list as the list window's grid shows it: the columns in the window's order with their
 // titles, dates as "YYYY/MM/DD".
 #include <QAbstractTableModel>
+#include <QHash>
 
 #include "platform/db/db.h"
 
@@ -21,6 +22,9 @@ class TPlanListModel : public QAbstractTableModel {
 
   // Shows these rows (a result of the list table with all its fields).
   void SetRows(const db::Rows& Rows);
+  // Who else has each plan open ("端末 ns-pc2 の …（10:32 から）"), by its TableName; shown in the
+  // 使用中 column.
+  void SetInUse(const QHash<QString, QString>& ByTableName);
   // A field of a shown row; empty outside the list.
   QVariant Field(int Row, const QString& Name) const;
   // The first row whose TableName begins with Prefix, -1 when none.
@@ -33,6 +37,7 @@ class TPlanListModel : public QAbstractTableModel {
 
  private:
   db::Rows rows_;
+  QHash<QString, QString> inUse_;
   QList<int> sourceColumn_;  // per shown column, the column of rows_ (-1 when absent)
 };
 

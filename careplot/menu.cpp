@@ -24,9 +24,11 @@
 #include "careplot/print/LM_KKListPrint.h"
 #include "careplot/rizirer.h"
 #include "common/InterProcText.h"
+#include "common/LMKangoRizirer.h"
 #include "common/LMKangoRizirerList.h"
 #include "common/CommonFunc.h"
 #include "common/ConstDef.h"
+#include "common/FuncGetPath.h"
 #include "common/LaunchProtocol.h"
 #include "common/WardWatch.h"
 #include "common/dbgridSC.h"
@@ -232,6 +234,31 @@ void Tmenu_form::FormShow() {
       [](const QString& t) { return !PlanIDOfTable(t).isEmpty() || t.compare(QStringLiteral("M_患者情報"), Qt::CaseInsensitive) == 0; },
       this);
   connect(ward_, &TWardWatch::changed, this, [this] { followWard(); });
+  // Opening a plan tells nobody: the marks are looked at every few seconds.
+  usesTimer_ = new QTimer(this);
+  usesTimer_->setInterval(3000);
+  connect(usesTimer_, &QTimer::timeout, this, [this] {
+    if (isVisible() && isEnabled() && !QApplication::activeModalWidget()) showUses();
+  });
+  usesTimer_->start();
+}
+
+void Tmenu_form::showUses() {
+  if (!model_) return;
+  QHash<QString, QString> byId;  // plan id → TableName
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    const QString t = model_->Field(r, QStringLiteral("TableName")).toString();
+    byId.insert(TableIDFromName(t), t);
+  }
+  QHash<QString, QString> shown;
+  try {
+    const auto uses = AliasLocation(ConstDef::kAliasKango).usesOf(byId.keys());
+    for (auto it = uses.constBegin(); it != uses.constEnd(); ++it) shown.insert(byId.value(it.key()), TLMKK::UsersText(*it));
+  } catch (const std::exception&) {
+    // The marks are a help to the eye: a server out of reach says so at the next real step.
+    return;
+  }
+  model_->SetInUse(shown);
 }
 
 void Tmenu_form::followWard() {
@@ -247,6 +274,7 @@ void Tmenu_form::followWard() {
   try {
     if (list_->MakeListKango() != 0) return;
     model_->SetRows(list_->Select());
+    showUses();
   } catch (const std::exception&) {
     return;
   }
@@ -265,6 +293,7 @@ int Tmenu_form::SelectedRow() const {
 
 void Tmenu_form::showList() {
   model_->SetRows(list_->Select());
+  showUses();
   if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(0, 0));
 }
 
@@ -375,11 +404,20 @@ void Tmenu_form::Btn_MakePlan2Click() {
     Dialogs::error(this, QStringLiteral("修正する看護計画表を選んでください"));
     return;
   }
+  // Open on another workstation (or in another program): said who has it and since when, so
+  // that the nurse can walk over; she may read it meanwhile.
+  bool readOnly = false;
+  if (const QList<db::UseHolder> users = TLMKK::PlanUsers(TableIDFromName(table)); !users.isEmpty()) {
+    const QString question = QStringLiteral("看護計画 %1 は %2 で開かれています。").arg(TableIDFromName(table), TLMKK::UsersText(users)) +
+                             QStringLiteral("\r\r") + QStringLiteral("読み取り専用で開きますか？");
+    if (Dialogs::confirm(this, question) != ui::Answer::Yes) return;
+    readOnly = true;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   hide();
   {
     Tkeikaku_form editor(masters_);
-    const int rc = editor.OpenPlan(code, table);
+    const int rc = editor.OpenPlan(code, table, readOnly);
     QApplication::restoreOverrideCursor();
     if (rc == 0) {
       editor.exec();

@@ -8,6 +8,7 @@
 
 #include "platform/report/report.h"
 
+class QTimer;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -81,6 +82,8 @@ class Tmenu_form : public QWidget {
   // The list read again for another workstation's change, keeping the chosen plan and the
   // scroll position; a failure waits for the user's next action to be told.
   void followWard();
+  // Marks the plans another program or workstation has open.
+  void showUses();
 
   TC_DB* masters_;
   std::unique_ptr<TLMKKList> list_;
@@ -91,6 +94,7 @@ class Tmenu_form : public QWidget {
   TWardWatch* ward_ = nullptr;
   // A change of the ward came while the window was covered by the editor or a dialog.
   bool wardPending_ = false;
+  QTimer* usesTimer_ = nullptr;
 };
 
 }  // namespace lumera

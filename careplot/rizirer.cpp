@@ -521,8 +521,54 @@ void Tkeikaku_form::addGridMappings(int w) {
 
 int Tkeikaku_form::OpenNewPlan(const QString& KanjaCD) { return open(QStringLiteral("0"), KanjaCD, QString()); }
 
-int Tkeikaku_form::OpenPlan(const QString& KanjaCD, const QString& TableName) {
-  return open(QStringLiteral("1"), KanjaCD, TableName);
+int Tkeikaku_form::OpenPlan(const QString& KanjaCD, const QString& TableName, bool ReadOnly) {
+  readOnly_ = ReadOnly;
+  const int rc = open(QStringLiteral("1"), KanjaCD, TableName);
+  if (rc == 0 && readOnly_) showReadOnly();
+  return rc;
+}
+
+void Tkeikaku_form::showReadOnly() {
+  setWindowTitle(windowTitle() + QStringLiteral("（読み取り専用）"));
+  for (QWidget* w : std::initializer_list<QWidget*>{BitBtnSave, BitBtnDel, BitBtnUpdInfo, BitBtnDateBatch, B99, BitBtnUndo, BitBtnEditGyo,
+                                                   BitBtnRowAdd, BitBtnRowAddUP, BitBtnRowDel, BitBtnRowDelAll, BitBtnRowMoveUp,
+                                                   BitBtnRowMoveDown, BitBtnColAdd, BitBtnColDel})
+    if (w) w->setEnabled(false);
+  for (QPushButton* b : B)
+    if (b) b->setEnabled(false);
+  for (auto* w : DTP) w->setEnabled(false);
+  for (auto* w : DBCB) w->setEnabled(false);
+  for (auto* w : DBShokuinMemo) w->setEnabled(false);
+  for (auto* w : DBKanjaMemo) w->setEnabled(false);
+  for (QLineEdit* e : {DBEditSetsumei, DBEditDoctor, DBEditNurse}) e->setReadOnly(true);
+}
+
+bool Tkeikaku_form::resolveStaleSave(bool closing) {
+  const QString text =
+      QStringLiteral("この看護計画は、開いた後に他の端末またはプログラムで保存されています。") + QStringLiteral("\r\r") +
+      QStringLiteral("はい：入力した内容を新しい看護計画として保存します") + QLatin1Char('\r') +
+      (closing ? QStringLiteral("いいえ：入力した内容を保存せずに閉じます")
+               : QStringLiteral("いいえ：保存されている内容を読み直します（入力した内容は失われます）")) +
+      QLatin1Char('\r') + QStringLiteral("キャンセル：保存せずに編集を続けます");
+  const ui::Answer a = Dialogs::confirmWithCancel(this, text);
+  if (a == ui::Answer::Cancel) return false;
+  if (a == ui::Answer::No) {
+    if (closing) return true;
+    const QString table = GetPlanTableName();
+    planMode_ = QStringLiteral("1");
+    if (LoadWeekInfo(table) != 0) return false;
+    changeCount_ = 0;
+    return true;
+  }
+  if (LMKK_->SaveAsNewPlan() != 0) {
+    Dialogs::error(this, QStringLiteral("テーブル更新でエラー発生(SetWKKKtoOrg)：") + LMKK_->ErrMsg);
+    return false;
+  }
+  planMode_ = QStringLiteral("1");
+  changeCount_ = 0;
+  BitBtnDel->show();
+  Dialogs::information(this, QStringLiteral("新しい看護計画 %1 として保存しました。").arg(LMKK_->TableID()));
+  return true;
 }
 
 int Tkeikaku_form::OpenCopyPlan(const QString& KanjaCD, const QString& TableName) {
@@ -595,7 +641,7 @@ int Tkeikaku_form::LoadWeekInfo(const QString& TableName) {
     else if (planMode_ == QLatin1String("2"))
       rc = LMKK_->CopyOrgtoWKKK(kanjaCD_, TableIDFromName(TableName));
     else
-      rc = LMKK_->OpenOrgtoWKKK(TableIDFromName(TableName));
+      rc = LMKK_->OpenOrgtoWKKK(TableIDFromName(TableName), readOnly_);
     if (rc != 0) {
       Dialogs::error(this, prefix + LMKK_->ErrMsg);
       return -1;
@@ -872,6 +918,10 @@ void Tkeikaku_form::BitBtnSaveClick() {
     frozen = true;
     const int rc = LMKK_->SetWKKKtoOrg();
     resume();
+    if (rc != 0 && LMKK_->StaleSave()) {
+      resolveStaleSave(false);
+      return;
+    }
     if (rc != 0) {
       Dialogs::error(this, QStringLiteral("テーブル更新でエラー発生(SetWKKKtoOrg)：") + LMKK_->ErrMsg);
     } else {
@@ -889,7 +939,7 @@ void Tkeikaku_form::BitBtnSaveClick() {
 void Tkeikaku_form::BitBtnEndClick() { close(); }
 
 bool Tkeikaku_form::FormClose() {
-  if (!LMKK_ || !rows_) return true;
+  if (!LMKK_ || !rows_ || readOnly_) return true;
   try {
     storePendingEdits();
     if (changeCount_ <= 0) return true;
@@ -912,6 +962,7 @@ bool Tkeikaku_form::FormClose() {
     }
     if (LMKK_->SetWKKKtoOrg() != 0) {
       restore();
+      if (LMKK_->StaleSave()) return resolveStaleSave(true);
       Dialogs::error(this, LMKK_->ErrMsg);
       return false;
     }

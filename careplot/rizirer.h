@@ -49,7 +49,9 @@ class Tkeikaku_form : public QDialog {
 
   // Opening: 0 = ready to be shown, -1 = not to be shown (the reason has been shown).
   int OpenNewPlan(const QString& KanjaCD);
-  int OpenPlan(const QString& KanjaCD, const QString& TableName);
+  // ReadOnly: for reading and printing only (another workstation edits the plan).
+  int OpenPlan(const QString& KanjaCD, const QString& TableName, bool ReadOnly = false);
+  bool IsReadOnly() const { return readOnly_; }
   int OpenCopyPlan(const QString& KanjaCD, const QString& TableName);
   // The header table of the plan in the work tables, without extension.
   QString GetPlanTableName() const;
@@ -233,6 +235,13 @@ class Tkeikaku_form : public QDialog {
   QHash<QString, QPixmap> pictures_;
   bool checkingWeek_ = false;
   bool closing_ = false;
+  bool readOnly_ = false;
+  // Nothing of the plan can be changed: the controls that change it are off.
+  void showReadOnly();
+  // A save refused because the plan was saved elsewhere since it was opened: the nurse chooses
+  // to save what she typed as a new plan, to read the stored plan again (or, closing, to leave it),
+  // or to go on. True when the window may close (closing) or the plan is settled.
+  bool resolveStaleSave(bool closing);
   bool shownOnce_ = false;
   bool detailWindowOpen_ = false;
   // The release that ends a double click is no second click.

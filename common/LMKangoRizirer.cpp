@@ -267,18 +267,76 @@ QByteArray TLMKK::Picture(const QString& FileName) {
   return bytes;
 }
 
-int TLMKK::OpenOrgtoWKKK(const QString& ID) {
+int TLMKK::OpenOrgtoWKKK(const QString& ID, bool ReadOnly) {
   planMode_ = QStringLiteral("1");
   tableID_ = ID;
+  readOnly_ = ReadOnly;
+  use_.reset();
+  try {
+    // Marked before it is read: whoever opens it after this sees it in use. The versions are
+    // read before the rows, so that a save elsewhere in between makes this one's save refused
+    // rather than lost.
+    if (!ReadOnly) use_ = conn_->location().markUse(ID);
+    versions_ = conn_->location().versions(PlanTableNames(ID));
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
   if (SetOrgtoWKKK(ID) != 0) return -1;
   try {
     conn_->exec(QStringLiteral("UPDATE %1 SET \"更新者名\" = NULL, \"更新日\" = ?").arg(q(kWKH)), {QDate::currentDate()});
-    holdPlan();
+    // A reader holds nothing: the nurse who edits it must be able to save.
+    if (!ReadOnly) holdPlan();
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message();
     return -1;
   }
+}
+
+int TLMKK::SaveAsNewPlan() {
+  if (readOnly_) {
+    ErrMsg = QStringLiteral("読み取り専用で開いている看護計画は保存できません");
+    return -1;
+  }
+  const QString before = tableID_;
+  const QString mode = planMode_;
+  try {
+    // As the plan list's copy makes it: today's, not yet updated. The save gives it the
+    // patient's next serial, since this one is taken.
+    conn_->exec(QStringLiteral("UPDATE %1 SET \"作成日\" = ?, \"更新者名\" = NULL, \"更新日\" = ?").arg(q(kWKH)),
+                {QDate::currentDate(), db::ZeroDate()});
+  } catch (const db::Error& e) {
+    ErrMsg = e.message();
+    return -1;
+  }
+  planMode_ = QStringLiteral("2");
+  if (SetWKKKtoOrg() != 0) {
+    planMode_ = mode;
+    tableID_ = before;
+    return -1;
+  }
+  return 0;
+}
+
+QList<db::UseHolder> TLMKK::PlanUsers(const QString& TableID) {
+  try {
+    return AliasLocation(ConstDef::kAliasKango).usesOf({TableID}).value(TableID);
+  } catch (const db::Error&) {
+    return {};
+  }
+}
+
+QString TLMKK::UsersText(const QList<db::UseHolder>& Users) {
+  QStringList parts;
+  for (const db::UseHolder& u : Users) {
+    QString t = QStringLiteral("端末 %1 の %2").arg(u.host, u.program);
+    if (u.since.isValid())
+      t += u.since.date() == QDate::currentDate() ? QStringLiteral("（%1 から）").arg(u.since.toString(QStringLiteral("HH:mm")))
+                                                  : QStringLiteral("（%1 から）").arg(u.since.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+    parts << t;
+  }
+  return parts.join(QStringLiteral("、"));
 }
 
 int TLMKK::CopyOrgtoWKKK(const QString& KanjaCD, const QString& SourceID) {
@@ -312,9 +370,11 @@ int TLMKK::SetKanjaName(const QString& Name) {
 }
 
 int TLMKK::SetWKKKtoOrg() {
+  stale_ = false;
   try {
     db::Connection& c = *conn_;
     if (tableID_.isEmpty()) throw db::Error(QStringLiteral("TableIDが指定されていません"));
+    if (readOnly_) throw db::Error(QStringLiteral("読み取り専用で開いている看護計画は保存できません"));
     db::KeepAttached keep(c);
     // A new or copied plan took its serial when it was opened, but another program may have
     // stored a plan of the same patient under it since: the serial is settled again, and the
@@ -384,10 +444,24 @@ int TLMKK::SetWKKKtoOrg() {
     try {
       // Our own hold would stand in the way of the replacement as much as another program's.
       planHeld_.clear();
-      c.location().replaceTogether(plan, c.location(), {kTemplateDH, kTemplateDD, kTemplateDR, kTemplateDRD});
+      // An existing plan is written only over the tables it was read from; a new one only where
+      // nothing is stored yet (its serial was settled under the patient's step).
+      const QStringList none(plan.size(), QString());
+      const QStringList* expected = planMode_ != QLatin1String("1") ? &none : versions_.isEmpty() ? nullptr : &versions_;
+      QStringList after;
+      c.location().replaceTogether(plan, c.location(), {kTemplateDH, kTemplateDD, kTemplateDR, kTemplateDRD}, 2000, expected,
+                                   &after);
+      versions_ = after;
+      if (planMode_ != QLatin1String("1") || !use_) use_ = c.location().markUse(id);
       holdPlan();
     } catch (const db::Error& e) {
       holdPlan();
+      if (e.stale()) {
+        stale_ = true;
+        throw db::Error(QStringLiteral("看護計画 %1 は、開いた後に他の端末またはプログラムで保存されています。"
+                                       "保存していないため、入力した内容は画面に残っています。")
+                            .arg(id));
+      }
       // The failure names the table it concerns; the message says which of the four it is.
       static const char* const labels[] = {"Header", "DD", "DR", "DRD"};
       int which = 0;

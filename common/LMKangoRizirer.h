@@ -58,11 +58,23 @@ class TLMKK {
   int GetMaxTableNo(const QString& KanjaCD);
   int NewWKKK(const QString& KanjaCD);
   int CopyOrgtoWKKK(const QString& KanjaCD, const QString& SourceID);
-  int OpenOrgtoWKKK(const QString& TableID);
+  // Opens a stored plan for editing, marked as in use for every other program and workstation;
+  // ReadOnly opens it for reading only: unmarked, unheld, and never saved.
+  int OpenOrgtoWKKK(const QString& TableID, bool ReadOnly = false);
   // The load (narrow to wide).
   int SetOrgtoWKKK(const QString& TableID);
-  // The save (wide to narrow) of the open plan.
+  // The save (wide to narrow) of the open plan. Refused (StaleSave() true) when the stored plan
+  // was saved elsewhere after it was opened: the work tables keep what was typed.
   int SetWKKKtoOrg();
+  bool StaleSave() const { return stale_; }
+  bool ReadOnly() const { return readOnly_; }
+  // What was typed, saved as a new plan of the same patient (after a refused save); the module
+  // then edits that plan.
+  int SaveAsNewPlan();
+  // Who else has the plan open: other programs, on a ward other workstations.
+  static QList<db::UseHolder> PlanUsers(const QString& TableID);
+  // "端末 ns-pc2 の 看護計画表（careplot）（10:32 から）" for a message or the list.
+  static QString UsersText(const QList<db::UseHolder>& Users);
   int SetKanjaName(const QString& Name);
   int DeleteOrg();
   int DeleteOrgTable(const QString& Name);
@@ -107,6 +119,11 @@ class TLMKK {
   // deletes them under the editor; let go while this module replaces or deletes them itself.
   std::vector<db::OpenTable> planHeld_;
   void holdPlan();
+  // The plan's use as others see it, and its tables' versions as this module read or wrote them.
+  std::shared_ptr<db::UseMark> use_;
+  QStringList versions_;
+  bool readOnly_ = false;
+  bool stale_ = false;
   QString tableID_;
   QString planMode_;
   QString imageDir_;

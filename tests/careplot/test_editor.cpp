@@ -461,3 +461,60 @@ TEST_F(EditorFixture, PrintButtonsPrintTheChosenPaperWithWhatIsTyped) {
   editor->BitBtnPrintToKanja->click();
   EXPECT_EQ(dialogs.lastText(), "印刷エラー:1週目のデータがありません");
 }
+
+// A plan saved elsewhere after the nurse opened it (here written in place by another program,
+// as a workstation whose holds the server lost could): her save is refused, nothing of hers or
+// of the other's is lost, and she chooses what becomes of her edits.
+TEST_F(EditorFixture, ASaveOverAPlanSavedElsewhereSinceItOpenedIsRefusedAndOffersANewPlanOrTheStoredOne) {
+  const struct {
+    ui::Answer answer;
+    QString shownAfter;     // 説明 in the editor afterwards
+    int plans;              // the patient's plans afterwards
+    QString lastMessage;
+  } cases[] = {
+      {ui::Answer::Yes, "私の変更", 2, "新しい看護計画 0000101_2 として保存しました。"},
+      {ui::Answer::No, "他の端末の変更", 1, ""},
+      {ui::Answer::Cancel, "私の変更", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    for (const QString& t : planTables("0000101")) kango.remove(t);
+    const QString stored = test::storePlan("0000101", {{"説明", "最初"}});
+    ASSERT_EQ(open("1", "0000101", stored), 0);
+    editor->DBEditSetsumei->clear();
+    typeInto(editor->DBEditSetsumei, "私の変更");
+    editor->DBEditSetsumei->clearFocus();
+    db::Connection(kango).exec(QStringLiteral("UPDATE \"%1\" SET 説明 = '他の端末の変更'").arg(stored));
+    dialogs.clear();
+    dialogs.answerNext(ui::Answer::Yes);  // 画面の内容で保存します
+    dialogs.answerNext(c.answer);
+    editor->BitBtnSave->click();
+    ASSERT_GE(dialogs.texts().size(), 2) << dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.texts().at(1).startsWith("この看護計画は、開いた後に他の端末またはプログラムで保存されています。"));
+    EXPECT_EQ(c.lastMessage.isEmpty() ? QString() : dialogs.lastText(), c.lastMessage);
+    EXPECT_EQ(editor->DBEditSetsumei->text(), c.shownAfter);
+    EXPECT_EQ(planTables("0000101").size(), c.plans * 4);
+    // The other's save stands in every case.
+    EXPECT_EQ(db::Connection(kango).query(QStringLiteral("SELECT 説明 FROM \"%1\"").arg(stored)).value(0, 0).toString(), "他の端末の変更");
+    if (c.answer == ui::Answer::Yes)
+      EXPECT_EQ(db::Connection(kango).query("SELECT 説明 FROM \"D_0000101_2_H\"").value(0, 0).toString(), "私の変更");
+    editor->hide();
+    editor.reset();
+  }
+}
+
+TEST_F(EditorFixture, APlanOpenedForReadingChangesNothingAndHoldsNothing) {
+  const QString stored = test::storePlan("0000101", {{"説明", "読むだけ"}});
+  editor = std::make_unique<Tkeikaku_form>(&masters);
+  ASSERT_EQ(editor->OpenPlan("0000101", stored, true), 0);
+  EXPECT_TRUE(editor->windowTitle().endsWith("（読み取り専用）"));
+  EXPECT_FALSE(editor->BitBtnSave->isEnabled());
+  EXPECT_FALSE(editor->BitBtnDel->isEnabled());
+  EXPECT_TRUE(editor->DBEditSetsumei->isReadOnly());
+  EXPECT_TRUE(editor->BitBtnPrintToKanja->isEnabled());
+  // The nurse who edits it elsewhere can save meanwhile: a reader holds nothing.
+  EXPECT_NO_THROW(kango.replace(MakeTableNameD(PlanIDOfTable(stored)), kango, "Template_DD"));
+  dialogs.clear();
+  editor->close();
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
+}

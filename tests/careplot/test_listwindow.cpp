@@ -3,6 +3,8 @@
 // the list's printout and the return to the launcher.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include "careplot/CareplotWidgets.h"
@@ -371,4 +374,61 @@ TEST_F(ListWindowFixture, TheListFollowsOtherWorkstationsOfAWardKeepingTheChosen
   EXPECT_EQ(shownTables().contains(a), !test::ServerEngine());
   EXPECT_EQ(selectedTable(), b);
   EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
+}
+
+namespace {
+
+// Opens the plan in the editor's module and keeps it open until killed.
+LUMERA_CHILD_MODE("edit-plan-elsewhere", [](const QStringList& a) {
+  TLMKK kk;
+  if (kk.OpenOrgtoWKKK(a[0]) != 0) return 3;
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  QThread::sleep(60);
+  return 0;
+});
+
+}  // namespace
+
+// A plan open in another program (on a ward: another workstation) is shown in use, with where
+// and since when; opening it asks, and opens it for reading only. The mark goes with the program.
+TEST_F(ListWindowFixture, APlanOpenElsewhereIsShownInUseAndOpensForReadingOnly) {
+  const QString a = test::storePlan("0000101", {{"説明", "計画A"}});
+  const QString b = test::storePlan("0000102", {{"説明", "計画B"}});
+  auto other = test::startChild("edit-plan-elsewhere", {PlanIDOfTable(a)});
+  ASSERT_TRUE(other->waitForReadyRead(15000));
+  showWindow();
+  int inUse = -1;
+  for (int c = 0; c < window->ListModel()->columnCount(); ++c)
+    if (window->ListModel()->headerData(c, Qt::Horizontal).toString() == "使用中") inUse = c;
+  ASSERT_GE(inUse, 0);
+  const auto shownUse = [&](const QString& t) {
+    return window->ListModel()->data(window->ListModel()->index(shownTables().indexOf(t), inUse)).toString();
+  };
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  EXPECT_TRUE(shownUse(a).startsWith(QStringLiteral("端末 %1 の ").arg(QString::fromLocal8Bit(host)))) << shownUse(a).toStdString();
+  EXPECT_TRUE(shownUse(a).contains(" から）")) << shownUse(a).toStdString();
+  EXPECT_EQ(shownUse(b), "");
+
+  window->DBGrid1->setCurrentIndex(window->ListModel()->index(shownTables().indexOf(a), 0));
+  dialogs.answerNext(ui::Answer::No);
+  window->ImageMakePlan2->click();
+  ASSERT_EQ(dialogs.texts().size(), 1);
+  EXPECT_TRUE(dialogs.texts().first().startsWith(QStringLiteral("看護計画 %1 は 端末 ").arg(PlanIDOfTable(a))));
+  EXPECT_TRUE(dialogs.texts().first().endsWith("読み取り専用で開きますか？"));
+
+  dialogs.clear();
+  bool readOnly = false;
+  const auto modal = onModal<Tkeikaku_form>([&](Tkeikaku_form* e) {
+    readOnly = e->IsReadOnly() && !e->BitBtnSave->isEnabled();
+    EXPECT_EQ(e->DBEditSetsumei->text(), "計画A");
+    e->close();
+  });
+  window->ImageMakePlan2->click();
+  EXPECT_TRUE(readOnly);
+
+  other->kill();
+  other->waitForFinished();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownUse(a).isEmpty(); }, 5000)) << shownUse(a).toStdString();
 }

@@ -135,7 +135,7 @@ int printPlan(const QStringList& args) {
     err() << "エラー: 看護計画 " << id << " がありません\n";
     return 1;
   }
-  if (kk.OpenOrgtoWKKK(id) != 0) {
+  if (kk.OpenOrgtoWKKK(id, true) != 0) {
     err() << "エラー: 看護計画を開けません: " << kk.ErrMsg << '\n';
     return 1;
   }
