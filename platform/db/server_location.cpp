@@ -98,10 +98,10 @@ void serverRemove(const Location& loc, const QStringList& tables) {
 }
 
 void serverPack(const Location& loc, const QString& table) {
-  // The server packs its tables itself (autovacuum); what remains is the rule that nobody else
-  // uses the table meanwhile, which a pack of a folder's table needs.
+  // The server packs its tables itself (autovacuum): nothing is rewritten, so nobody's use stands
+  // in the way. Waiting for a ward's masters to be free would keep a busy ward's launchers from
+  // ever reaching their backup.
   serverRequire(loc, table);
-  auto lock = TableLock::onServer(*loc.server(), table, true, 0);
 }
 
 void serverReplace(const Location& dest, const QStringList& dests, const Location& src, const QStringList& srcs, int waitMs) {

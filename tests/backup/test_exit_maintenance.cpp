@@ -288,6 +288,13 @@ TEST_F(ExitMaintenanceTest, LumeractlAutobackupRunsTheSameSequence) {
   ASSERT_TRUE(q.waitForFinished(60000));
   holder->kill();
   test::waitEnded(*holder);
+  if (test::ServerEngine()) {
+    // A ward's server packs its tables itself: a master in use on another workstation stops
+    // nothing, and the day's archives are the ward's, made once.
+    EXPECT_EQ(q.exitCode(), 0) << q.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(q.readAllStandardOutput()).contains(QStringLiteral("作成済み")));
+    return;
+  }
   EXPECT_EQ(q.exitCode(), 1);
   const QString err = QString::fromUtf8(q.readAllStandardError());
   EXPECT_TRUE(err.startsWith(QStringLiteral("エラー: DB圧縮エラー：")) &&
