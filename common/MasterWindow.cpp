@@ -159,6 +159,13 @@ void TMasterWindow::SetProgramIcon(const QIcon& Icon) {
   ImageTitle->setVisible(!Icon.isNull());
 }
 
+void TMasterWindow::SetMasterReadOnly(const QString& Why) {
+  SetMasterNotRead();
+  readOnly_ = true;
+  setWindowTitle(windowTitle() + QStringLiteral("（読み取り専用）"));
+  Dialogs::information(this, Why);
+}
+
 void TMasterWindow::SetMasterNotRead() {
   masterRead_ = false;
   ResetChanges();

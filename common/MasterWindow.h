@@ -111,6 +111,10 @@ class TMasterWindow : public QDialog {
   // data module and nothing is saved when it closes (the work tables hold no master).
   void SetMasterNotRead();
   bool MasterRead() const { return masterRead_; }
+  // The master was read, for reading only (another program or workstation edits it): the
+  // window shows it, says who edits it, and changes and saves nothing.
+  void SetMasterReadOnly(const QString& Why);
+  bool MasterReadOnly() const { return readOnly_; }
 
   // Changes not yet saved, counted in one or more counters.
   void CountChange(int Counter = 0);
@@ -149,6 +153,7 @@ class TMasterWindow : public QDialog {
   bool finished_ = false;
   bool closing_ = false;
   bool masterRead_ = true;
+  bool readOnly_ = false;
 };
 
 // The modal input of a master record: "更新", "削除" and "キャンセル" (Esc). 更新 checks the

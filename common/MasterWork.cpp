@@ -230,11 +230,24 @@ db::Connection& TMasterWork::Conn() {
 
 void TMasterWork::Load(const std::function<void(db::Connection&)>& Fill, bool ForEditing) {
   loaded_ = false;
+  readOnly_ = false;
   try {
     db::Connection& c = Conn();
     // Work tables filled from elsewhere (a backup folder) no longer edit the master.
     if (!ForEditing) editing_.Release();
-    if (ForEditing && !editing_.IsHeld()) editing_ = TMasterHold::Take(location_, masters_, QStringLiteral("編集中"), 3000);
+    if (ForEditing && !editing_.IsHeld()) {
+      try {
+        editing_ = TMasterHold::Take(location_, masters_, QStringLiteral("編集中"), 3000);
+      } catch (const db::Error& e) {
+        // Another workstation of the ward edits it: the nurse here may still read it, and is told
+        // who edits it. Programs of one PC share its work tables, so there the refusal stands.
+        const bool elsewhere = location_.onServer(masters_.value(0)) &&
+                               !e.message().contains(QStringLiteral("端末 ") + db::WorkstationName() + QStringLiteral(" "));
+        if (!e.busy() || !e.message().contains(QStringLiteral("編集中")) || !elsewhere) throw;
+        readOnly_ = true;
+        heldBy_ = e.message();
+      }
+    }
     Fill(c);
     loaded_ = true;
   } catch (const db::Error& e) {
@@ -251,6 +264,17 @@ void TMasterWork::Load(const std::function<void(db::Connection&)>& Fill, bool Fo
     throw db::Error(QStringLiteral("%1を読み込めませんでした。編集と保存はできません。\n%2").arg(masterName_, e.message()),
                     e.busy() ? db::Error::Reason::Busy : db::Error::Reason::Other);
   }
+}
+
+QString TMasterWork::ReadOnlyText() const {
+  return QStringLiteral("%1は他の端末またはプログラムで編集中のため、読み取り専用で開きました。変更と保存はできません。\n%2")
+      .arg(masterName_, heldBy_);
+}
+
+void TMasterWork::RequireEditable() const {
+  RequireLoaded();
+  if (readOnly_)
+    throw db::Error(QStringLiteral("%1は読み取り専用で開いているため、変更と保存はできません。\n%2").arg(masterName_, heldBy_));
 }
 
 void TMasterWork::RequireLoaded() const {

@@ -71,8 +71,15 @@ class TMasterWork {
   // with a line saying that the master could not be read.
   void Load(const std::function<void(db::Connection&)>& Fill, bool ForEditing);
   bool Loaded() const { return loaded_; }
+  // Loaded for reading only: another program (on a ward, another workstation) edits the master.
+  bool ReadOnly() const { return readOnly_; }
+  // What the window tells its user then: who edits it.
+  QString ReadOnlyText() const;
   // Throws, with a text for the user, when the work tables hold nothing loaded.
   void RequireLoaded() const;
+  // As RequireLoaded, and also when the master was loaded for reading only: every edit and the
+  // save ask this.
+  void RequireEditable() const;
 
  private:
   QStringList masters_;
@@ -84,6 +91,8 @@ class TMasterWork {
   std::vector<db::OpenTable> held_;
   TMasterHold editing_;
   bool loaded_ = false;
+  bool readOnly_ = false;
+  QString heldBy_;  // the refusal that named the master's editor
 };
 
 }  // namespace lumera

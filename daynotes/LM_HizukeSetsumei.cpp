@@ -82,7 +82,7 @@ TLMCHizukeS::~TLMCHizukeS() = default;
 db::Connection& TLMCHizukeS::conn() { return data_->Conn(); }
 
 db::Connection& TLMCHizukeS::edit() {
-  data_->RequireLoaded();
+  data_->RequireEditable();
   return data_->Conn();
 }
 

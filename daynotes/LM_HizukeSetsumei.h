@@ -38,6 +38,10 @@ class TLMCHizukeS : public QObject {
   // edit, the save and the selective backup and restore until a load succeeds. The load of the
   // master holds it for editing while the module lives (see TMasterHold).
   int LoadMasterToWork();
+  // Loaded for reading only, since another program or workstation edits the master; the text
+  // says who.
+  bool ReadOnly() const { return data_->ReadOnly(); }
+  QString ReadOnlyText() const { return data_->ReadOnlyText(); }
   // The same from the copy of S_日付説明 in Folder (an empty folder text does nothing), after its
   // structure was checked.
   int LoadBackupToWork(const QString& Folder);

@@ -76,6 +76,8 @@ int TFormHizukeSMainte::PrepareData() {
     SetMasterNotRead();
     UpdateButtons();
     Dialogs::error(this, LMCHizukeS()->ErrMsg);
+  } else if (LMCHizukeS()->ReadOnly()) {
+    SetMasterReadOnly(LMCHizukeS()->ReadOnlyText());
   }
   UpdateButtons();
   return 0;

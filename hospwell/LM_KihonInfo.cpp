@@ -61,7 +61,7 @@ int TLMCKihonInfo::LoadMasterToWork() {
 int TLMCKihonInfo::SaveWorkToMaster() {
   ErrMsg.clear();
   try {
-    data_->RequireLoaded();
+    data_->RequireEditable();
     db::Connection& c = conn();
     const db::Rows first = c.query(
         QStringLiteral("SELECT \"病院名\", \"電話番号\", \"内線\" FROM \"%1\" ORDER BY rowid LIMIT 1").arg(kWork));

@@ -39,6 +39,10 @@ class TLMCKihonInfo : public QObject {
   // master holds none), and the master is held for editing while the module lives. A failed load
   // empties the work copy (when it can) and the save is refused until a load succeeds.
   int LoadMasterToWork();
+  // Loaded for reading only, since another program or workstation edits the master; the text
+  // says who.
+  bool ReadOnly() const { return data_->ReadOnly(); }
+  QString ReadOnlyText() const { return data_->ReadOnlyText(); }
   // The master becomes exactly the work record, in one transaction: a failure leaves it as it was.
   int SaveWorkToMaster();
 

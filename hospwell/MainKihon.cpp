@@ -213,6 +213,10 @@ void TFormKihonInfoMainte::FormShow() {
     for (QLineEdit* e : {DBEditByoinName, DBEditTelNO, DBEditNaisenNO}) e->setReadOnly(true);
     BitBtnSaveEnd->setEnabled(false);
     Dialogs::error(this, QStringLiteral("基本情報表示エラー：") + QStringLiteral("\n") + dm_->ErrMsg);
+  } else if (dm_->ReadOnly()) {
+    for (QLineEdit* e : {DBEditByoinName, DBEditTelNO, DBEditNaisenNO}) e->setReadOnly(true);
+    BitBtnSaveEnd->setEnabled(false);
+    SetMasterReadOnly(dm_->ReadOnlyText());
   }
   // Loading the fields is no change of the user's.
   ResetChanges();

@@ -117,7 +117,7 @@ TLMCKomoku::~TLMCKomoku() = default;
 db::Connection& TLMCKomoku::conn() { return work_->Conn(); }
 
 db::Connection& TLMCKomoku::edit() {
-  work_->RequireLoaded();
+  work_->RequireEditable();
   return work_->Conn();
 }
 

@@ -45,6 +45,10 @@ class TLMCKomoku : public QObject {
   // edit, the save, the print and the selective backup and restore until a load succeeds. The
   // load of the masters holds them for editing while the module lives (see TMasterHold).
   int LoadMasterToWork();
+  // Loaded for reading only, since another program or workstation edits the master; the text
+  // says who.
+  bool ReadOnly() const { return work_->ReadOnly(); }
+  QString ReadOnlyText() const { return work_->ReadOnlyText(); }
   // The same from the masters' copies in Folder (an empty folder text does nothing), after their
   // structure was checked.
   int LoadBackupToWork(const QString& Folder);

@@ -128,6 +128,7 @@ int TFormKomokuMainte2::LoadData() {
     Dialogs::error(this, QStringLiteral("項目/詳細マスタ：読み込みエラー\n") + LMCKomoku()->ErrMsg);
     return -1;
   }
+  if (LMCKomoku()->ReadOnly()) SetMasterReadOnly(LMCKomoku()->ReadOnlyText());
   UpdateButtons(komokuCount(), shosaiCount());
   return 0;
 }
@@ -136,7 +137,7 @@ void TFormKomokuMainte2::UpdateButtons(int KomokuCount, int ShosaiCount) {
   for (QPushButton* b : {BitBtnKModify, BitBtnKCopy, BitBtnKUp, BitBtnKDown, BitBtnSModify, BitBtnSCopy, BitBtnSUp,
                          BitBtnSDown, BitBtnSNew, BitBtnSMoveToOtherKomoku})
     b->setEnabled(false);
-  if (KomokuCount > 0) {
+  if (KomokuCount > 0 && MasterRead()) {
     for (QPushButton* b : {BitBtnKModify, BitBtnKCopy, BitBtnKUp, BitBtnKDown}) b->setEnabled(true);
     if (ShosaiCount > 0) {
       for (QPushButton* b : {BitBtnSModify, BitBtnSCopy, BitBtnSUp, BitBtnSDown, BitBtnSNew, BitBtnSMoveToOtherKomoku})
@@ -146,7 +147,8 @@ void TFormKomokuMainte2::UpdateButtons(int KomokuCount, int ShosaiCount) {
     }
   }
   // Without the master read there is nothing to add to or print.
-  for (QPushButton* b : {BitBtnKNew, BitBtnPrint}) b->setEnabled(MasterRead());
+  BitBtnKNew->setEnabled(MasterRead());
+  BitBtnPrint->setEnabled(MasterRead() || MasterReadOnly());
   BitBtnEnd->setEnabled(true);
 }
 

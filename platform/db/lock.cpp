@@ -85,6 +85,14 @@ void release(int fd, const QString& path, bool exclusive) {
 
 }  // namespace
 
+QString WorkstationName() {
+  const QString set = qEnvironmentVariable("LUMERA_WORKSTATION").trimmed();
+  if (!set.isEmpty()) return set;
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return QString::fromLocal8Bit(host);
+}
+
 QString ProgramTitle(const QString& process) {
   static const QHash<QString, QString> titles{
       {QStringLiteral("careplot"), QStringLiteral("看護計画表")},

@@ -23,6 +23,10 @@ int OpenLockFile(const QString& path);
 // process name.
 QString ProgramTitle(const QString& process);
 
+// The workstation as other workstations of a ward are told of it: LUMERA_WORKSTATION when set
+// (several workstations on one host, a terminal server), else the host's name.
+QString WorkstationName();
+
 class TableLock {
  public:
   ~TableLock();

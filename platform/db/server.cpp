@@ -1,4 +1,5 @@
 #include "platform/db/server.h"
+#include "platform/db/lock.h"
 #include "platform/db/server_engine.h"
 
 #include <QCryptographicHash>
@@ -59,10 +60,8 @@ QByteArray sessionName() {
   QFile comm(QStringLiteral("/proc/self/comm"));
   QByteArray program = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
   if (program.isEmpty()) program = "lumera";
-  char host[256] = {};
-  ::gethostname(host, sizeof host - 1);
   // The server keeps at most 63 bytes of it.
-  return (program + '@' + QByteArray(host)).left(63);
+  return (program + '@' + WorkstationName().toUtf8()).left(63);
 }
 
 }  // namespace

@@ -29,12 +29,6 @@ QString useStem(const QString& name) {
          QString::fromLatin1(QCryptographicHash::hash(name.toLower().toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
 }
 
-QString hostName() {
-  char host[256] = {};
-  ::gethostname(host, sizeof host - 1);
-  return QString::fromLocal8Bit(host);
-}
-
 QString ownProgram() {
   QFile comm(QStringLiteral("/proc/self/comm"));
   const QString p = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString();
@@ -49,7 +43,7 @@ class FolderUse : public UseMark {
     fd_ = OpenLockFile(path_);
     if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
       throw Error(QStringLiteral("%1 の使用を記録できません: %2").arg(name, path_));
-    const QByteArray text = (ownProgram() + QLatin1Char('\n') + hostName() + QLatin1Char('\n') +
+    const QByteArray text = (ownProgram() + QLatin1Char('\n') + WorkstationName() + QLatin1Char('\n') +
                              QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char('\n'))
                                 .toUtf8();
     if (::write(fd_, text.constData(), size_t(text.size())) != text.size()) {

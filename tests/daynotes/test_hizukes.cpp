@@ -38,6 +38,20 @@ LUMERA_CHILD_MODE("hizukes-restore", [](const QStringList& a) {
   return 0;
 });
 
+// The maintenance window's module on another workstation of the ward (named so here: both run on
+// one host in the test). Prints what it could do.
+LUMERA_CHILD_MODE("hizukes-other-workstation", [](const QStringList&) {
+  qputenv("LUMERA_WORKSTATION", "ns-pc9");
+  TLMCHizukeS dm;
+  const int loaded = dm.LoadMasterToWork();
+  QStringList out{QStringLiteral("loaded=%1 readonly=%2 rows=%3").arg(loaded).arg(dm.ReadOnly()).arg(dm.WK_HizukeSetsumei()->rowCount()),
+                  dm.ReadOnly() ? dm.ReadOnlyText() : dm.ErrMsg};
+  out << QStringLiteral("add=%1").arg(dm.AddSetsumei(QStringLiteral("追加"))) << dm.ErrMsg;
+  out << QStringLiteral("save=%1").arg(dm.SaveWorkToMaster()) << dm.ErrMsg;
+  fputs(out.join(QChar(0x1e)).toUtf8().constData(), stdout);  // the texts hold line breaks
+  return 0;
+});
+
 struct HizukeSData : ::testing::Test {
   test::TempInstall inst;
   db::Connection m{inst.data()};
@@ -324,4 +338,28 @@ TEST_F(HizukeSData, ChosenEntriesAreBackedUpAndAddedAfterTheHighestCodeAndOrder)
   QTemporaryDir empty;
   EXPECT_EQ(dm->LoadBackupToWork(empty.path()), -1);
   EXPECT_TRUE(dm->ErrMsg.contains("S_日付説明")) << dm->ErrMsg.toStdString();
+}
+
+// On a ward, the master another workstation edits opens for reading on this one, saying who edits
+// it; nothing can be changed or saved there. Programs of one PC (a folder installation) keep
+// refusing, since they share the PC's work tables.
+TEST_F(HizukeSData, AMasterEditedOnAnotherWorkstationOpensForReadingOnly) {
+  addHizukeS(m, {{1, 1, "入院日"}, {2, 2, "手術日"}});
+  load();
+  auto child = test::startChild("hizukes-other-workstation", {});
+  ASSERT_TRUE(child->waitForFinished(30000));
+  const QStringList out = QString::fromUtf8(child->readAllStandardOutput()).split(QChar(0x1e));
+  ASSERT_GE(out.size(), 6) << out.join('\n').toStdString();
+  if (test::ServerEngine()) {
+    EXPECT_EQ(out[0], "loaded=0 readonly=1 rows=2");
+    EXPECT_TRUE(out[1].startsWith("日付説明マスタは他の端末またはプログラムで編集中のため、読み取り専用で開きました。")) << out[1].toStdString();
+    EXPECT_TRUE(out[1].contains("端末 " + QHostInfo::localHostName() + " が編集中です")) << out[1].toStdString();
+    EXPECT_EQ(out[2], "add=-1");
+    EXPECT_TRUE(out[3].contains("読み取り専用で開いているため、変更と保存はできません")) << out[3].toStdString();
+    EXPECT_EQ(out[4], "save=-1");
+  } else {
+    EXPECT_TRUE(out[0].startsWith("loaded=-1 readonly=0")) << out[0].toStdString();
+    EXPECT_TRUE(out[1].contains("が編集中です")) << out[1].toStdString();
+  }
+  EXPECT_EQ(hizukeSTable(m), "1:1:入院日 2:2:手術日");
 }
