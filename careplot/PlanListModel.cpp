@@ -19,9 +19,10 @@ const QList<TPlanListModel::Column>& TPlanListModel::Columns() {
 
 TPlanListModel::TPlanListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TPlanListModel::SetInUse(const QHash<QString, QString>& ByTableName) {
-  if (ByTableName == inUse_) return;
+void TPlanListModel::SetInUse(const QHash<QString, QString>& ByTableName, const QHash<QString, QString>& TipsByTableName) {
+  if (ByTableName == inUse_ && TipsByTableName == inUseTips_) return;
   inUse_ = ByTableName;
+  inUseTips_ = TipsByTableName;
   const int c = int(Columns().size());
   for (int i = 0; i < c; ++i)
     if (QLatin1String(Columns()[i].field) == QLatin1String("InUse") && rows_.size() > 0)
@@ -60,8 +61,10 @@ QVariant TPlanListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
   const int src = sourceColumn_.value(index.column(), -1);
   if (QLatin1String(Columns()[index.column()].field) == QLatin1String("InUse")) {
-    const QString who = inUse_.value(Field(index.row(), QStringLiteral("TableName")).toString());
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return who;
+    const QString table = Field(index.row(), QStringLiteral("TableName")).toString();
+    const QString who = inUse_.value(table);
+    if (role == Qt::DisplayRole) return who;
+    if (role == Qt::ToolTipRole) return inUseTips_.value(table, who);
     if (role == Qt::BackgroundRole && !who.isEmpty()) return QColor(255, 228, 196);
     return {};
   }

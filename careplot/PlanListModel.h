@@ -24,7 +24,8 @@ class TPlanListModel : public QAbstractTableModel {
   void SetRows(const db::Rows& Rows);
   // Who else has each plan open ("端末 ns-pc2 の …（10:32 から）"), by its TableName; shown in the
   // 使用中 column.
-  void SetInUse(const QHash<QString, QString>& ByTableName);
+  // The column shows the short text, its tip the whole.
+  void SetInUse(const QHash<QString, QString>& ByTableName, const QHash<QString, QString>& TipsByTableName = {});
   // A field of a shown row; empty outside the list.
   QVariant Field(int Row, const QString& Name) const;
   // The first row whose TableName begins with Prefix, -1 when none.
@@ -38,6 +39,7 @@ class TPlanListModel : public QAbstractTableModel {
  private:
   db::Rows rows_;
   QHash<QString, QString> inUse_;
+  QHash<QString, QString> inUseTips_;
   QList<int> sourceColumn_;  // per shown column, the column of rows_ (-1 when absent)
 };
 

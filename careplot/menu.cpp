@@ -250,15 +250,18 @@ void Tmenu_form::showUses() {
     const QString t = model_->Field(r, QStringLiteral("TableName")).toString();
     byId.insert(TableIDFromName(t), t);
   }
-  QHash<QString, QString> shown;
+  QHash<QString, QString> shown, tips;
   try {
     const auto uses = AliasLocation(ConstDef::kAliasKango).usesOf(byId.keys());
-    for (auto it = uses.constBegin(); it != uses.constEnd(); ++it) shown.insert(byId.value(it.key()), TLMKK::UsersText(*it));
+    for (auto it = uses.constBegin(); it != uses.constEnd(); ++it) {
+      shown.insert(byId.value(it.key()), TLMKK::UsersText(*it, true));
+      tips.insert(byId.value(it.key()), TLMKK::UsersText(*it));
+    }
   } catch (const std::exception&) {
     // The marks are a help to the eye: a server out of reach says so at the next real step.
     return;
   }
-  model_->SetInUse(shown);
+  model_->SetInUse(shown, tips);
 }
 
 void Tmenu_form::followWard() {
@@ -408,7 +411,9 @@ void Tmenu_form::Btn_MakePlan2Click() {
   // that the nurse can walk over; she may read it meanwhile.
   bool readOnly = false;
   if (const QList<db::UseHolder> users = TLMKK::PlanUsers(TableIDFromName(table)); !users.isEmpty()) {
-    const QString question = QStringLiteral("看護計画 %1 は %2 で開かれています。").arg(TableIDFromName(table), TLMKK::UsersText(users)) +
+    const QString question = QStringLiteral("看護計画「%1」（%2）は %3 で開かれています。")
+                                 .arg(model_->Field(row, QStringLiteral("Path")).toString().trimmed(), TableIDFromName(table),
+                                      TLMKK::UsersText(users)) +
                              QStringLiteral("\r\r") + QStringLiteral("読み取り専用で開きますか？");
     if (Dialogs::confirm(this, question) != ui::Answer::Yes) return;
     readOnly = true;

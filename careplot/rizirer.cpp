@@ -459,7 +459,8 @@ void Tkeikaku_form::layoutPanel(QWidget* panel) {
 void Tkeikaku_form::bindPanel(QWidget* panel, int row) {
   if (!rows_) return;
   const int w = boundWeek_;
-  const bool isProtected = rows_->IsProtected(row);
+  // Read only, every row is as a protected one: shown greyed, taking no input.
+  const bool isProtected = readOnly_ || rows_->IsProtected(row);
   const QColor base = isProtected ? kProtectedColor : QColor(Qt::white);
   auto tint = [&](QWidget* wd) {
     if (!wd) return;
@@ -469,6 +470,7 @@ void Tkeikaku_form::bindPanel(QWidget* panel, int row) {
     wd->setPalette(p);
   };
   tint(panel->findChild<QLineEdit*>(QStringLiteral("DBEditKomoku")));
+  if (auto* protect = panel->findChild<QCheckBox*>(QStringLiteral("DBCheckBoxProtectInput"))) protect->setEnabled(!readOnly_);
   for (int n = 1; n <= 7; ++n) {
     const int d = DayOf(w, n);
     tint(panel->findChild<QLineEdit*>(QStringLiteral("DBEdit%1").arg(n)));
@@ -536,6 +538,12 @@ void Tkeikaku_form::showReadOnly() {
     if (w) w->setEnabled(false);
   for (QPushButton* b : B)
     if (b) b->setEnabled(false);
+  // What only changes the plan goes out of sight: its buttons' colours would look usable.
+  for (QWidget* w : std::initializer_list<QWidget*>{BitBtnSave, BitBtnDel, BitBtnRowDel, BitBtnRowDelAll, B99})
+    if (w) w->hide();
+  for (QPushButton* b : B)
+    if (b) b->hide();
+
   for (auto* w : DTP) w->setEnabled(false);
   for (auto* w : DBCB) w->setEnabled(false);
   for (auto* w : DBShokuinMemo) w->setEnabled(false);

@@ -327,10 +327,10 @@ QList<db::UseHolder> TLMKK::PlanUsers(const QString& TableID) {
   }
 }
 
-QString TLMKK::UsersText(const QList<db::UseHolder>& Users) {
+QString TLMKK::UsersText(const QList<db::UseHolder>& Users, bool Short) {
   QStringList parts;
   for (const db::UseHolder& u : Users) {
-    QString t = QStringLiteral("端末 %1 の %2").arg(u.host, u.program);
+    QString t = Short ? u.host : QStringLiteral("端末 %1 の %2").arg(u.host, u.program);
     if (u.since.isValid())
       t += u.since.date() == QDate::currentDate() ? QStringLiteral("（%1 から）").arg(u.since.toString(QStringLiteral("HH:mm")))
                                                   : QStringLiteral("（%1 から）").arg(u.since.toString(QStringLiteral("yyyy/MM/dd HH:mm")));

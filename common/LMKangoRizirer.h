@@ -73,8 +73,9 @@ class TLMKK {
   int SaveAsNewPlan();
   // Who else has the plan open: other programs, on a ward other workstations.
   static QList<db::UseHolder> PlanUsers(const QString& TableID);
-  // "端末 ns-pc2 の 看護計画表（careplot）（10:32 から）" for a message or the list.
-  static QString UsersText(const QList<db::UseHolder>& Users);
+  // "端末 ns-pc2 の 看護計画表（careplot）（10:32 から）" for a message; Short: "ns-pc2（10:32 から）"
+  // for the list's column.
+  static QString UsersText(const QList<db::UseHolder>& Users, bool Short = false);
   int SetKanjaName(const QString& Name);
   int DeleteOrg();
   int DeleteOrgTable(const QString& Name);

@@ -407,7 +407,11 @@ TEST_F(ListWindowFixture, APlanOpenElsewhereIsShownInUseAndOpensForReadingOnly) 
   };
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
-  EXPECT_TRUE(shownUse(a).startsWith(QStringLiteral("端末 %1 の ").arg(QString::fromLocal8Bit(host)))) << shownUse(a).toStdString();
+  EXPECT_TRUE(shownUse(a).startsWith(QStringLiteral("%1（").arg(QString::fromLocal8Bit(host)))) << shownUse(a).toStdString();
+  EXPECT_TRUE(window->ListModel()
+                  ->data(window->ListModel()->index(shownTables().indexOf(a), inUse), Qt::ToolTipRole)
+                  .toString()
+                  .startsWith(QStringLiteral("端末 %1 の ").arg(QString::fromLocal8Bit(host))));
   EXPECT_TRUE(shownUse(a).contains(" から）")) << shownUse(a).toStdString();
   EXPECT_EQ(shownUse(b), "");
 
@@ -415,7 +419,8 @@ TEST_F(ListWindowFixture, APlanOpenElsewhereIsShownInUseAndOpensForReadingOnly) 
   dialogs.answerNext(ui::Answer::No);
   window->ImageMakePlan2->click();
   ASSERT_EQ(dialogs.texts().size(), 1);
-  EXPECT_TRUE(dialogs.texts().first().startsWith(QStringLiteral("看護計画 %1 は 端末 ").arg(PlanIDOfTable(a))));
+  EXPECT_TRUE(dialogs.texts().first().startsWith(QStringLiteral("看護計画「計画A」（%1）は 端末 ").arg(PlanIDOfTable(a))))
+      << dialogs.texts().first().toStdString();
   EXPECT_TRUE(dialogs.texts().first().endsWith("読み取り専用で開きますか？"));
 
   dialogs.clear();
