@@ -245,7 +245,8 @@ void TMasterWork::Load(const std::function<void(db::Connection&)>& Fill, bool Fo
                                !e.message().contains(QStringLiteral("端末 ") + db::WorkstationName() + QStringLiteral(" "));
         if (!e.busy() || !e.message().contains(QStringLiteral("編集中")) || !elsewhere) throw;
         readOnly_ = true;
-        heldBy_ = e.message();
+        // Who edits it; not the advice to try again, which is for a refused step.
+        heldBy_ = e.message().section(QLatin1Char('\n'), 0, 0);
       }
     }
     Fill(c);
