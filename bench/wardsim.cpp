@@ -505,6 +505,8 @@ int drive(QCoreApplication& app, int seconds, int workers, quint32 seed) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LUMERA_CONFIG_DIR"), ws[size_t(i)].cfg);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // All workstations share this machine: each names itself as a PC of the ward would.
+    env.insert(QStringLiteral("LUMERA_WORKSTATION"), QStringLiteral("ns-pc%1").arg(i + 1));
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedChannels);
     p->start(app.applicationFilePath(), {QStringLiteral("--worker"), QString::number(i), QString::number(deadline),
@@ -668,21 +670,23 @@ int drive(QCoreApplication& app, int seconds, int workers, quint32 seed) {
     }
   }
 
-  std::vector<qint64> saveNs;
-  int newPlans = 0, existingSaves = 0, asNew = 0;
+  std::vector<qint64> saveNs, existingNs, newNs;
+  int asNew = 0;
   for (const Save& s : saves) {
     saveNs.push_back(s.dur);
-    if (s.kind == QLatin1Char('N')) ++newPlans;
-    else if (s.kind == QLatin1Char('A')) ++asNew;
-    else ++existingSaves;
+    if (s.kind == QLatin1Char('S')) existingNs.push_back(s.dur);
+    else newNs.push_back(s.dur);
+    asNew += s.kind == QLatin1Char('A');
   }
-  const Percentiles sp = percentiles(saveNs), lp = percentiles(listNs);
+  const Percentiles sp = percentiles(saveNs), lp = percentiles(listNs), ep = percentiles(existingNs), np = percentiles(newNs);
   for (const QString& d : details.mid(0, 30)) std::printf("  %s\n", d.toUtf8().constData());
   if (details.size() > 30) std::printf("  … and %lld more\n", qlonglong(details.size() - 30));
   for (const QString& e : errors.mid(0, 30)) std::printf("  error: %s\n", e.toUtf8().constData());
   if (errors.size() > 30) std::printf("  … and %lld more errors\n", qlonglong(errors.size() - 30));
-  std::printf("saves %zu (existing plans %d, new plans %d, saved as new after a refusal %d): p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
-              saves.size(), existingSaves, newPlans, asNew, sp.p50, sp.p95, sp.max);
+  std::printf("saves %zu: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", saves.size(), sp.p50, sp.p95, sp.max);
+  std::printf("  of existing plans %zu: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", existingNs.size(), ep.p50, ep.p95, ep.max);
+  std::printf("  of new plans %zu (%d of them saved as new after a refusal): p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
+              newNs.size(), asNew, np.p50, np.p95, np.max);
   std::printf("lists %zu: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", listNs.size(), lp.p50, lp.p95, lp.max);
   std::printf("stale refusals %d, read-only opens %d, master saves %d, master reads %d, errors %lld\n", stale, readOnly,
               masterSaves, masterReads, qlonglong(errors.size()));
