@@ -24,13 +24,15 @@
 //   errors        every step that failed other than a refused (stale) save
 // and the times of the saves and of the plan list (p50 / p95 / max). The exit code is 1 when any
 // of these is not 0, when a workstation crashed or hung, or when the 95th percentile of a save
-// reaches 50 ms or that of the list 1 s.
+// reaches 50 ms or that of the list 1 s; the workstations' logs are then kept in
+// /tmp/wardsim-logs-PID.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QProcess>
@@ -533,7 +535,7 @@ int drive(QCoreApplication& app, int seconds, int workers, quint32 seed) {
 
   // What the workstations say they did.
   std::vector<Save> saves;
-  std::vector<qint64> listNs;
+  std::vector<qint64> listNs, masterReadNs, masterSaveNs;
   QMap<QString, QString> lastMaster;  // "item/detail" → token of the last logged save
   QMap<QString, qint64> lastMasterAt;
   QSet<QString> refusedTokens;
@@ -559,6 +561,7 @@ int drive(QCoreApplication& app, int seconds, int workers, quint32 seed) {
         if (l[1].toLongLong() < before.size()) ++listShort;
       } else if (k == QLatin1String("M")) {
         ++masterSaves;
+        masterSaveNs.push_back(l[5].toLongLong());
         const QString key = l[1] + QLatin1Char('/') + l[2];
         if (l[4].toLongLong() >= lastMasterAt.value(key)) {
           lastMasterAt[key] = l[4].toLongLong();
@@ -566,6 +569,7 @@ int drive(QCoreApplication& app, int seconds, int workers, quint32 seed) {
         }
       } else if (k == QLatin1String("Q")) {
         ++masterReads;
+        masterReadNs.push_back(l[5].toLongLong());
       } else if (k == QLatin1String("E")) {
         errors << QStringLiteral("workstation %1: %2 %3: %4").arg(i).arg(l.value(1), l.value(2), l.value(4));
         refusedTokens.insert(l.value(3));
@@ -688,8 +692,11 @@ int drive(QCoreApplication& app, int seconds, int workers, quint32 seed) {
   std::printf("  of new plans %zu (%d of them saved as new after a refusal): p50 %.1f ms, p95 %.1f ms, max %.1f ms\n",
               newNs.size(), asNew, np.p50, np.p95, np.max);
   std::printf("lists %zu: p50 %.1f ms, p95 %.1f ms, max %.1f ms\n", listNs.size(), lp.p50, lp.p95, lp.max);
-  std::printf("stale refusals %d, read-only opens %d, master saves %d, master reads %d, errors %lld\n", stale, readOnly,
-              masterSaves, masterReads, qlonglong(errors.size()));
+  const Percentiles mr = percentiles(masterReadNs), ms = percentiles(masterSaveNs);
+  std::printf("care item master saves %d: p50 %.1f ms, p95 %.1f ms, max %.1f ms; master reads %d: p50 %.1f ms, p95 %.1f ms, "
+              "max %.1f ms\n",
+              masterSaves, ms.p50, ms.p95, ms.max, masterReads, mr.p50, mr.p95, mr.max);
+  std::printf("stale refusals %d, read-only opens %d, errors %lld\n", stale, readOnly, qlonglong(errors.size()));
   std::printf("checked %d plans: %d lost, %d overwritten, %d serial collisions, %lld half plans, %d master texts wrong, "
               "%d lists short of the plans there before; %d workstations crashed, %d hung\n",
               checked, lost, overwritten, collisions, qlonglong(half.size()), masterWrong, listShort, crashed, hung);
@@ -707,6 +714,13 @@ int drive(QCoreApplication& app, int seconds, int workers, quint32 seed) {
   if (sp.p95 >= 50) failed << QStringLiteral("p95 save %1 ms ≥ 50 ms").arg(sp.p95, 0, 'f', 1);
   if (lp.p95 >= 1000) failed << QStringLiteral("p95 list %1 ms ≥ 1 s").arg(lp.p95, 0, 'f', 1);
   std::printf("%s\n", failed.isEmpty() ? "PASS" : ("FAIL: " + failed.join(QStringLiteral(", "))).toUtf8().constData());
+  // The workstations' logs outlive a failed run, for the lines around a fault.
+  if (!failed.isEmpty()) {
+    const QString keep = QDir::temp().filePath(QStringLiteral("wardsim-logs-%1").arg(QCoreApplication::applicationPid()));
+    QDir().mkpath(keep);
+    for (const QString& l : logs) QFile::copy(l, QDir(keep).filePath(QFileInfo(l).fileName()));
+    std::printf("the workstations' logs: %s\n", keep.toUtf8().constData());
+  }
   std::fflush(stdout);
   if (!server.own()) bench::DropWard(server.uri(), ward);
   return failed.isEmpty() ? 0 : 1;
