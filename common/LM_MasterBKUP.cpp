@@ -1,5 +1,7 @@
 #include "common/LM_MasterBKUP.h"
 
+#include "platform/db/lock.h"
+
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -216,9 +218,14 @@ int PrepareMasterSave(const db::Location& Location, const QStringList& Masters, 
                       const std::function<int(const QString& Folder)>& Backup, const QString& Kept, QString& ErrMsg) {
   static const QString kBackupError = QStringLiteral("マスタ保存前 バックアップエラー：");
   // A master that another program holds cannot be replaced: find out before anything changes.
+  // A program that reads it holds it only for its read (on a ward, any workstation at any
+  // moment): that is waited for, as long as the replacement itself would wait.
   try {
-    std::vector<db::OpenTable> held;
-    for (const QString& m : Masters) held.push_back(Location.open(m, true));
+    std::vector<std::shared_ptr<db::TableLock>> held;
+    for (const QString& m : Masters) {
+      Location.require(m);
+      held.push_back(db::TableLock::exclusive(Location, m, 2000));
+    }
   } catch (const db::Error& e) {
     ErrMsg = e.message() + Kept;
     return -1;

@@ -502,13 +502,18 @@ void CreateFirstRows(ServerConnection& c) {
   c.keepsFirstRows_ = 1;
 }
 
+QString ServerTextArray(const QStringList& texts) {
+  QStringList q;
+  for (const QString& t : texts)
+    q << QLatin1Char('"') + QString(t).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
+  return QStringLiteral("{") + q.join(QLatin1Char(',')) + QStringLiteral("}");
+}
+
 void RecordFirstRows(ServerConnection& c, const QStringList& tables) {
   if (tables.isEmpty() || !c.keepsFirstRows()) return;
-  QStringList q;
-  for (const QString& t : tables)
-    q << QLatin1Char('"') + BaseName(t).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
-  c.query(QStringLiteral("SELECT %1.lumera_record_first_rows($1, $2::text[])").arg(c.quote(c.ward())),
-          {c.ward(), QStringLiteral("{") + q.join(QLatin1Char(',')) + QStringLiteral("}")});
+  QStringList names;
+  for (const QString& t : tables) names << BaseName(t);
+  c.query(QStringLiteral("SELECT %1.lumera_record_first_rows($1, $2::text[])").arg(c.quote(c.ward())), {c.ward(), ServerTextArray(names)});
 }
 
 void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& nameIn) {

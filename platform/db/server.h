@@ -176,6 +176,9 @@ void CreateServerTable(ServerConnection& c, const TableDef& def, const QString& 
 // for any number of rows, within the session's transaction if one is open.
 void InsertServerRows(ServerConnection& c, const TableDef& def, const QList<QVariantList>& rows);
 
+// Texts as one text[] parameter ("{\"a\",\"b\"}"), for statements over many names at once.
+QString ServerTextArray(const QStringList& texts);
+
 // The column type a field takes on the server; a text's size is kept by its byte rule (a CHECK
 // named "bytes:FIELD:SIZE", see ServerByteRule).
 QString ServerColumnType(const Field& f);

@@ -16,15 +16,6 @@ constexpr int kLockBatch = 400;
 // are rare enough that a few tries always do.
 constexpr int kTries = 5;
 
-// Names as a text[] literal.
-QString textArray(const QStringList& names) {
-  QStringList q;
-  for (const QString& n : names)
-    q << QLatin1Char('"') + QString(n).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) +
-             QLatin1Char('"');
-  return QStringLiteral("{") + q.join(QLatin1Char(',')) + QStringLiteral("}");
-}
-
 // Thrown inside take() when the view must start over.
 struct Again {};
 
@@ -97,7 +88,7 @@ void WardSnapshot::take() {
         const Rows moved = c.query(
             QStringLiteral("SELECT count(*) FROM unnest($1::text[], $2::oid[]) AS t(name, rel) "
                            "WHERE pg_catalog.to_regclass(pg_catalog.format('%I.%I', $3::text, t.name)) IS DISTINCT FROM t.rel::regclass"),
-            {textArray(added), QStringLiteral("{") + addedOids.join(QLatin1Char(',')) + QStringLiteral("}"), c.ward()});
+            {ServerTextArray(added), QStringLiteral("{") + addedOids.join(QLatin1Char(',')) + QStringLiteral("}"), c.ward()});
         if (moved.value(0, 0).toLongLong() != 0) {
           if (attempt < kTries) throw Again{};
           throw Error(QStringLiteral("サーバー %1 のワード %2 のテーブルが作り直され続けているため、一時点の内容を読めません")

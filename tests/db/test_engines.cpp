@@ -868,6 +868,11 @@ TEST_P(Engines, TablesAnotherProgramUsesAreLeftAloneAndItIsNamed) {
         {"open exclusively", [&] { loc.open(t, true); }},
     };
     for (const auto& c : cases) {
+      // The server packs its tables itself: a pack of a ward's table waits for nobody.
+      if (QLatin1String(c.what) == QLatin1String("pack") && loc.onServer(t)) {
+        EXPECT_NO_THROW(c.op());
+        continue;
+      }
       try {
         c.op();
         ADD_FAILURE() << c.what << " " << t.toStdString() << " while another program uses it";
