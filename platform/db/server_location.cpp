@@ -4,8 +4,6 @@
 
 #include <QDate>
 #include <QTemporaryDir>
-
-#include <mutex>
 #include <QFile>
 
 #include "platform/db/folder.h"
@@ -291,16 +289,6 @@ QStringList serverVersions(const Location& loc, const QStringList& tables) {
 
 namespace {
 
-std::mutex& typeCacheMutex() {
-  static std::mutex m;
-  return m;
-}
-// By server, ward and the columns asked: each table's oid → its name and the columns' types.
-QHash<QString, QHash<qint64, QPair<QString, QString>>>& typeCache() {
-  static QHash<QString, QHash<qint64, QPair<QString, QString>>> c;
-  return c;
-}
-
 // A value of a recorded first row (the text jsonb gives for it) as a read of the column of that
 // type gives it.
 QVariant fromJsonText(const QVariant& text, const QString& type) {
@@ -323,6 +311,7 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   for (int i = 0; i < tables.size(); ++i) out << std::nullopt;
   if (tables.isEmpty()) return out;
   auto c = session(loc);
+
   // Which of the tables are there, by their names on the server, and the types of the asked-for
   // columns in each, in the order asked (empty for a column the table lacks): one row a table,
   // where a row for every column of thousands of tables cost the list a good part of its time.
@@ -343,26 +332,10 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
       "(SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), E'\\n' ORDER BY k.i) "
       "FROM unnest($%1::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
       "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped)").arg(recorded ? 2 : 3);
-  // The column types of tables read before are known: a table's columns never change under its
-  // oid (the engine makes a table anew for another structure), and asking the catalog for them
-  // cost a list of thousands of plans most of its time on a busy ward.
-  const QString cacheKey = loc.server()->server + QLatin1Char('\n') + loc.server()->ward + QLatin1Char('\n') + columns.join(QLatin1Char('\t'));
-  QHash<qint64, QPair<QString, QString>> known;  // oid → (name, types)
-  {
-    std::lock_guard<std::mutex> g(typeCacheMutex());
-    known = typeCache().value(cacheKey);
-  }
-  QStringList knownOids;
-  if (recorded) {
-    for (auto it = known.constBegin(); it != known.constEnd(); ++it) knownOids << QString::number(it.key());
-    params << QStringLiteral("{") + knownOids.join(QLatin1Char(',')) + QStringLiteral("}");
-  }
   const Rows present =
-      recorded ? c->query(QStringLiteral("SELECT c.relname, CASE WHEN k.o IS NULL THEN %1 END, true, f.first IS NULL%2, c.oid::bigint "
-                                         "FROM %3 f JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
-                                         "LEFT JOIN unnest($%4::oid[]) AS k(o) ON k.o = c.oid WHERE lower(f.name) = ANY($1::text[])")
-                              .arg(types, firstCols, c->table(QString::fromLatin1(kFirstRowsTable)))
-                              .arg(params.size()),
+      recorded ? c->query(QStringLiteral("SELECT c.relname, %1, true, f.first IS NULL%2 FROM %3 f JOIN pg_catalog.pg_class c "
+                                         "ON c.oid = f.rel::oid AND c.relname = f.name WHERE lower(f.name) = ANY($1::text[])")
+                              .arg(types, firstCols, c->table(QString::fromLatin1(kFirstRowsTable))),
                           params)
                : c->query(QStringLiteral("SELECT c.relname, %1, false, true FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
                                          "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])")
@@ -371,36 +344,17 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   QHash<QString, QString> nameOf;  // lower-case → server's name
   QHash<QString, QString> kindOf;  // server's name → its columns' types, one a line
   QHash<QString, QVariantList> firstOf;  // server's name → its recorded first row (empty: none)
-  QHash<qint64, QPair<QString, QString>> learnt;
   for (const QVariantList& r : present.data) {
     const QString name = r.at(0).toString();
     nameOf.insert(name.toLower(), name);
-    if (recorded) {
-      const qint64 oid = r.last().toLongLong();
-      if (!r.at(1).isNull()) {
-        learnt.insert(oid, {name, r.at(1).toString()});
-      } else if (known.value(oid).first != name) {
-        // Another table under an oid met before: everything is asked of the catalog again.
-        {
-          std::lock_guard<std::mutex> g(typeCacheMutex());
-          typeCache().remove(cacheKey);
-        }
-        return serverFirstRows(loc, tables, columns);
-      }
-    }
-    kindOf.insert(name, r.at(1).isNull() ? known.value(r.last().toLongLong()).second : r.at(1).toString());
+    kindOf.insert(name, r.at(1).toString());
     if (!r.at(2).toBool()) continue;
     QVariantList first;
     if (!r.at(3).toBool()) {
-      const QStringList types = kindOf.value(name).split(QLatin1Char('\n'));
+      const QStringList types = r.at(1).toString().split(QLatin1Char('\n'));
       for (int j = 0; j < columns.size(); ++j) first << fromJsonText(r.at(4 + j), types.value(j));
     }
     firstOf.insert(name, first);
-  }
-  if (!learnt.isEmpty()) {
-    std::lock_guard<std::mutex> g(typeCacheMutex());
-    auto& cached = typeCache()[cacheKey];
-    for (auto it = learnt.constBegin(); it != learnt.constEnd(); ++it) cached.insert(it.key(), it.value());
   }
   // The tables whose asked-for columns are of the same types, in the order asked: only these
   // can be read in one UNION (a field may be a number in one table and a text in another).
