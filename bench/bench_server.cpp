@@ -96,25 +96,7 @@ void fillWithPlans(const QString& root, int plans, const QString& ward) {
       }
     return;
   }
-  db::ServerConnection c(server().uri(), ward);
-  const QStringList from = PlanTableNames(first);
-  // A few hundred tables a transaction: the server grants one transaction only so many locks.
-  for (int start = 0; start < ids.size(); start += 100) {
-    db::ServerTransaction tx(c);
-    for (const QString& id : ids.mid(start, 100)) {
-      const QStringList to = PlanTableNames(id);
-      for (int t = 0; t < 4; ++t) {
-        const db::TableDef def = *WardPlanTable(to[t]);
-        db::CreateServerTable(c, def, to[t]);
-        QStringList cols;
-        for (const db::Field& f : def.fields) cols << c.quote(f.name);
-        c.exec(QString("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY lumera_rowid")
-                   .arg(c.table(db::BaseName(to[t])), cols.join(','), c.table(db::BaseName(from[t]))));
-      }
-      db::RecordFirstRows(c, to);
-    }
-    tx.commit();
-  }
+  bench::CopyPlanOnWard(server().uri(), ward, first, ids);
 }
 
 // An installation of either engine holding that many stored plans; the server's is a workstation

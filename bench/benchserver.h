@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "common/CommonFunc.h"
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/ServerWard.h"
@@ -97,6 +98,30 @@ inline void DropWard(const QString& Server, const QString& Ward) {
     c.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(c.quote(Ward)));
   } catch (const db::Error& e) {
     std::fprintf(stderr, "ward %s not dropped: %s\n", Ward.toUtf8().constData(), e.message().toUtf8().constData());
+  }
+}
+
+// Copies of the stored plan `first` under every id of ids, made on the ward as the engine makes
+// tables and filled by the server itself: thousands of saves would take long. A hundred plans a
+// transaction: the server grants one transaction only so many locks.
+inline void CopyPlanOnWard(const QString& Server, const QString& Ward, const QString& first, const QStringList& ids) {
+  db::ServerConnection c(Server, Ward);
+  const QStringList from = PlanTableNames(first);
+  for (int start = 0; start < ids.size(); start += 100) {
+    db::ServerTransaction tx(c);
+    for (const QString& id : ids.mid(start, 100)) {
+      const QStringList to = PlanTableNames(id);
+      for (int t = 0; t < 4; ++t) {
+        const db::TableDef def = *WardPlanTable(to[t]);
+        db::CreateServerTable(c, def, to[t]);
+        QStringList cols;
+        for (const db::Field& f : def.fields) cols << c.quote(f.name);
+        c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY lumera_rowid")
+                   .arg(c.table(db::BaseName(to[t])), cols.join(QLatin1Char(',')), c.table(db::BaseName(from[t]))));
+      }
+      db::RecordFirstRows(c, to);
+    }
+    tx.commit();
   }
 }
 

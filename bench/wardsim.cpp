@@ -460,24 +460,7 @@ int drive(QCoreApplication& app, int seconds, int workers, quint32 seed) {
     for (int p = 1; p <= kPatients; ++p)
       for (int s = 1; s <= kPlansPerPatient; ++s)
         if (const QString id = MakeTableID(patientCode(p), QString::number(s)); id != first) ids << id;
-    db::ServerConnection c(server.uri(), ward);
-    const QStringList from = PlanTableNames(first);
-    for (int start = 0; start < ids.size(); start += 100) {
-      db::ServerTransaction tx(c);
-      for (const QString& id : ids.mid(start, 100)) {
-        const QStringList to = PlanTableNames(id);
-        for (int t = 0; t < 4; ++t) {
-          const db::TableDef def = *WardPlanTable(to[t]);
-          db::CreateServerTable(c, def, to[t]);
-          QStringList cols;
-          for (const db::Field& f : def.fields) cols << c.quote(f.name);
-          c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY lumera_rowid")
-                     .arg(c.table(db::BaseName(to[t])), cols.join(','), c.table(db::BaseName(from[t]))));
-        }
-        db::RecordFirstRows(c, to);
-      }
-      tx.commit();
-    }
+    bench::CopyPlanOnWard(server.uri(), ward, first, ids);
   }
   // What every plan holds before the workstations start, and the care item master.
   const qint64 filled = setup.elapsed();

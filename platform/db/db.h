@@ -237,7 +237,8 @@ class Location {
   void syncFolder() const;
   // Appends src's rows to dest, matching fields by name; returns the number of rows appended.
   int append(const QString& dest, const Location& srcLocation, const QString& src) const;
-  // Rewrites the table file compactly (VACUUM); needs the table exclusively.
+  // Rewrites the table file compactly (VACUUM); needs the table exclusively. A ward's table is
+  // packed by its server itself: only its existence is checked, nobody's use waited for.
   void pack(const QString& table) const;
   // Removes the temporary files that a program killed while writing a table left behind.
   // Returns their names.
