@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QFile>
 
+#include <mutex>
+#include <utility>
+
 #include "platform/db/folder.h"
 #include "platform/db/lock.h"
 #include "platform/db/server_engine.h"
@@ -291,6 +294,16 @@ namespace {
 
 // A value of a recorded first row (the text jsonb gives for it) as a read of the column of that
 // type gives it.
+// Per server and asked-for columns: each table's catalog row version (xmin) and the columns' types.
+std::mutex& columnTypesMutex() {
+  static std::mutex m;
+  return m;
+}
+QHash<QString, QHash<qint64, std::pair<QString, QString>>>& columnTypes() {
+  static QHash<QString, QHash<qint64, std::pair<QString, QString>>> t;
+  return t;
+}
+
 QVariant fromJsonText(const QVariant& text, const QString& type) {
   if (text.isNull() || type.isEmpty()) return QVariant();
   const QString t = text.toString();
@@ -313,48 +326,88 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   auto c = session(loc);
 
   // Which of the tables are there, by their names on the server, and the types of the asked-for
-  // columns in each, in the order asked (empty for a column the table lacks): one row a table,
-  // where a row for every column of thousands of tables cost the list a good part of its time.
-  // Where the ward records first rows, the asked-for columns of each table's first row come
-  // along, read in the same snapshot as the names.
+  // columns in each, in the order asked (empty for a column the table lacks). Where the ward
+  // records first rows, the asked-for columns of each table's first row come along, read in the
+  // same snapshot as the names.
   QStringList lowered;
   for (const QString& t : tables) lowered << BaseName(t).toLower();
   const bool recorded = c->keepsFirstRows();
-  QString firstCols;
-  QVariantList params{ServerTextArray(lowered), ServerTextArray(columns)};
-  if (!recorded) params.prepend(c->ward());
-  if (recorded)
+  QHash<QString, QString> nameOf;  // lower-case → server's name
+  QHash<QString, QString> kindOf;  // server's name → its columns' types, one a line
+  QHash<QString, QVariantList> firstOf;  // server's name → its recorded first row (empty: none)
+  if (recorded) {
+    // Names and first rows in one snapshot; the columns' types from what this process learnt
+    // of each table before. A table keeps its columns while it keeps its catalog row (the engine
+    // replaces a table of another structure by a new one); asking the catalog for the types of
+    // every table with every list cost the server more than all the rest of the list.
+    QVariantList params{ServerTextArray(lowered)};
+    QString firstCols;
     for (const QString& col : columns) {
       params << col;
       firstCols += QStringLiteral(", f.first ->> $%1::text").arg(params.size());
     }
-  const QString types = QStringLiteral(
-      "(SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), E'\\n' ORDER BY k.i) "
-      "FROM unnest($%1::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
-      "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped)").arg(recorded ? 2 : 3);
-  const Rows present =
-      recorded ? c->query(QStringLiteral("SELECT c.relname, %1, true, f.first IS NULL%2 FROM %3 f JOIN pg_catalog.pg_class c "
-                                         "ON c.oid = f.rel::oid AND c.relname = f.name WHERE lower(f.name) = ANY($1::text[])")
-                              .arg(types, firstCols, c->table(QString::fromLatin1(kFirstRowsTable))),
-                          params)
-               : c->query(QStringLiteral("SELECT c.relname, %1, false, true FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                         "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])")
-                              .arg(types),
-                          params);
-  QHash<QString, QString> nameOf;  // lower-case → server's name
-  QHash<QString, QString> kindOf;  // server's name → its columns' types, one a line
-  QHash<QString, QVariantList> firstOf;  // server's name → its recorded first row (empty: none)
-  for (const QVariantList& r : present.data) {
-    const QString name = r.at(0).toString();
-    nameOf.insert(name.toLower(), name);
-    kindOf.insert(name, r.at(1).toString());
-    if (!r.at(2).toBool()) continue;
-    QVariantList first;
-    if (!r.at(3).toBool()) {
-      const QStringList types = r.at(1).toString().split(QLatin1Char('\n'));
-      for (int j = 0; j < columns.size(); ++j) first << fromJsonText(r.at(4 + j), types.value(j));
+    const Rows present = c->query(QStringLiteral("SELECT c.relname, c.oid::bigint, c.xmin::text, f.first IS NULL%1 FROM %2 f "
+                                                 "JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
+                                                 "WHERE lower(f.name) = ANY($1::text[])")
+                                      .arg(firstCols, c->table(QString::fromLatin1(kFirstRowsTable))),
+                                  params);
+    const QString cacheKey = loc.server()->server + QLatin1Char('\n') + columns.join(QLatin1Char('\n'));
+    QHash<qint64, QString> types;  // oid → types, for the tables of this read
+    QStringList unknown;
+    {
+      std::lock_guard<std::mutex> g(columnTypesMutex());
+      const auto& known = columnTypes()[cacheKey];
+      for (const QVariantList& r : present.data) {
+        const qint64 oid = r.at(1).toLongLong();
+        const auto k = known.constFind(oid);
+        if (k != known.constEnd() && k->first == r.at(2).toString()) types.insert(oid, k->second);
+        else unknown << QString::number(oid);
+      }
     }
-    firstOf.insert(name, first);
+    if (!unknown.isEmpty()) {
+      const Rows t = c->query(
+          QStringLiteral("SELECT t.oid::bigint, c.xmin::text, (SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, "
+                         "a.atttypmod), ''), E'\\n' ORDER BY k.i) FROM unnest($2::text[]) WITH ORDINALITY AS k(name, i) "
+                         "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = t.oid AND a.attname = k.name AND a.attnum > 0 "
+                         "AND NOT a.attisdropped) FROM unnest($1::oid[]) AS t(oid) JOIN pg_catalog.pg_class c ON c.oid = t.oid"),
+          {QStringLiteral("{") + unknown.join(QLatin1Char(',')) + QLatin1Char('}'), ServerTextArray(columns)});
+      std::lock_guard<std::mutex> g(columnTypesMutex());
+      auto& known = columnTypes()[cacheKey];
+      for (const QVariantList& r : t.data) {
+        const qint64 oid = r.at(0).toLongLong();
+        types.insert(oid, r.at(2).toString());
+        known.insert(oid, {r.at(1).toString(), r.at(2).toString()});
+      }
+    }
+    for (const QVariantList& r : present.data) {
+      const auto kindIt = types.constFind(r.at(1).toLongLong());
+      if (kindIt == types.constEnd()) continue;  // gone between the two reads
+      const QString name = r.at(0).toString();
+      const QString& kind = *kindIt;
+      nameOf.insert(name.toLower(), name);
+      kindOf.insert(name, kind);
+      QVariantList first;
+      if (!r.at(3).toBool()) {
+        const QStringList typeList = kind.split(QLatin1Char('\n'));
+        for (int j = 0; j < columns.size(); ++j) first << fromJsonText(r.at(4 + j), typeList.value(j));
+      }
+      firstOf.insert(name, first);
+    }
+  } else {
+    // A ward made before the record: the names, and the types of the asked-for columns in the
+    // order asked (empty for a column the table lacks), one row a table.
+    const Rows present = c->query(
+        QStringLiteral("SELECT c.relname, (SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), "
+                       "E'\\n' ORDER BY k.i) FROM unnest($3::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
+                       "ON a.attrelid = c.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped) "
+                       "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = $1 AND c.relkind = 'r' AND lower(c.relname) = ANY($2::text[])"),
+        {c->ward(), ServerTextArray(lowered), ServerTextArray(columns)});
+    for (const QVariantList& r : present.data) {
+      const QString name = r.at(0).toString();
+      nameOf.insert(name.toLower(), name);
+      kindOf.insert(name, r.at(1).toString());
+    }
   }
   // The tables whose asked-for columns are of the same types, in the order asked: only these
   // can be read in one UNION (a field may be a number in one table and a text in another).

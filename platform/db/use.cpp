@@ -1,7 +1,8 @@
 // Uses that other programs and workstations should see: a plan open in an editor. In a folder,
 // a file of the location's ".locks" folder for each holder, locked for as long as the holder
 // lives and naming it; on a ward, a shared advisory lock held by a session of its own, which the
-// server names by program and workstation and dates from the session's start.
+// server names by program and workstation and dates by the statement that took the lock (the
+// session sends nothing else while it holds the mark).
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
 #include <mutex>
 
 #include "platform/db/db.h"
@@ -73,23 +77,63 @@ QSet<int>& ownBackends() {
   return s;
 }
 
+// Sessions of marks given back, kept for the next mark of the process: opening a plan is then
+// one round trip, where a new session cost the server more than everything else the opening
+// does (a ward's nurses open plans all day long).
+constexpr size_t kIdleMarkSessions = 2;
+std::mutex& markPoolMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<QString, std::vector<std::unique_ptr<ServerConnection>>>& markPool() {
+  static std::map<QString, std::vector<std::unique_ptr<ServerConnection>>> p;
+  return p;
+}
+QString markPoolKey(const ServerPlace& place) { return place.server + QLatin1Char('\n') + place.ward; }
+
 class ServerUse : public UseMark {
  public:
   ServerUse(const ServerPlace& place, const QString& name)
-      : session_(place.server, place.ward), key_(detail::serverLockKey(place, useStem(name)).key) {
-    session_.query(QStringLiteral("SELECT pg_catalog.pg_advisory_lock_shared($1::bigint)"), {key_});
-    pid_ = session_.query(QStringLiteral("SELECT pg_catalog.pg_backend_pid()")).value(0, 0).toInt();
+      : poolKey_(markPoolKey(place)), key_(detail::serverLockKey(place, useStem(name)).key) {
+    {
+      std::lock_guard<std::mutex> g(markPoolMutex());
+      auto& idle = markPool()[poolKey_];
+      while (!idle.empty() && !session_) {
+        std::unique_ptr<ServerConnection> c = std::move(idle.back());
+        idle.pop_back();
+        // A session of a server that restarted meanwhile holds nothing any more.
+        if (c->alive()) session_ = std::move(c);
+      }
+    }
+    if (!session_) session_ = std::make_unique<ServerConnection>(place.server, place.ward);
+    pid_ = session_
+               ->query(QStringLiteral("SELECT pg_catalog.pg_backend_pid() FROM pg_catalog.pg_advisory_lock_shared($1::bigint)"),
+                       {key_})
+               .value(0, 0)
+               .toInt();
     std::lock_guard<std::mutex> g(ownMutex());
     ownBackends().insert(pid_);
   }
   ~ServerUse() override {
-    std::lock_guard<std::mutex> g(ownMutex());
-    ownBackends().remove(pid_);
-    // The session's end lets the lock go.
+    {
+      std::lock_guard<std::mutex> g(ownMutex());
+      ownBackends().remove(pid_);
+    }
+    try {
+      // Given back only when the mark is surely gone; otherwise the session's end lets it go.
+      const bool freed =
+          session_->query(QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_shared($1::bigint)"), {key_}).value(0, 0).toBool();
+      if (!freed || !session_->alive()) return;
+      std::lock_guard<std::mutex> g(markPoolMutex());
+      auto& idle = markPool()[poolKey_];
+      if (idle.size() < kIdleMarkSessions) idle.push_back(std::move(session_));
+    } catch (const Error&) {
+    }
   }
 
  private:
-  ServerConnection session_;
+  std::unique_ptr<ServerConnection> session_;
+  QString poolKey_;
   qint64 key_;
   int pid_ = 0;
 };
@@ -134,7 +178,7 @@ QHash<QString, QList<UseHolder>> serverUses(const ServerPlace& place, const QStr
   const auto c = detail::takeSession(place);
   const Rows r = c->query(
       QStringLiteral("SELECT l.classid::bigint, l.objid::bigint, a.application_name, "
-                     "pg_catalog.to_char(a.backend_start AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), l.pid "
+                     "pg_catalog.to_char(a.query_start AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), l.pid "
                      "FROM pg_catalog.pg_locks l JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
                      "WHERE l.locktype = 'advisory' AND l.objsubid = 1 AND l.granted AND l.mode = 'ShareLock' "
                      "AND l.database = (SELECT oid FROM pg_catalog.pg_database WHERE datname = pg_catalog.current_database())"));

@@ -199,11 +199,20 @@ LUMERA_CHILD_MODE("engines-hold", [](const QStringList& a) {
   }
 });
 
-// Arguments: engine, folder, ward, name. Marks the name used until it is killed.
+// Arguments: engine, folder, ward, name. Marks the name used until it is killed; told "again",
+// lets the mark go and makes a new one a second later.
 LUMERA_CHILD_MODE("engines-use", [](const QStringList& a) {
   try {
-    const auto mark = locationFor(a[0], a[1], a[2]).markUse(a[3]);
+    const Location loc = locationFor(a[0], a[1], a[2]);
+    auto mark = loc.markUse(a[3]);
     std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().trimmed() != "again") return 4;
+    mark.reset();
+    QThread::msleep(1100);
+    mark = loc.markUse(a[3]);
+    std::fputs("again\n", stdout);
     std::fflush(stdout);
     QThread::sleep(30);
     return 0;
@@ -501,6 +510,14 @@ TEST_P(Engines, UsesAreSeenByOthersWithTheirWorkstationAndGoWithTheirProgram) {
   EXPECT_FALSE(h.program.isEmpty());
   EXPECT_TRUE(h.since.isValid() && h.since >= before && h.since <= QDateTime::currentDateTime().addSecs(1))
       << h.since.toString(Qt::ISODate).toStdString();
+
+  // A mark let go and made again (on a ward, on the session the first one had) is dated anew.
+  child->write("again\n");
+  ASSERT_TRUE(child->waitForReadyRead(15000));
+  ASSERT_EQ(child->readLine().trimmed(), "again");
+  const auto again = loc.usesOf({"0000001_1"}).value("0000001_1");
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_GT(again.first().since, h.since);
 
   // Killed, its use goes with it.
   child->kill();
