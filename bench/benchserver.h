@@ -92,7 +92,7 @@ inline void DropWard(const QString& Server, const QString& Ward) {
       const QStringList all = c.tables();
       if (all.isEmpty()) break;
       db::ServerTransaction tx(c);
-      for (const QString& t : all.mid(0, 1000)) c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(c.table(t)));
+      for (const QString& t : all.mid(0, 100)) c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(c.table(t)));
       tx.commit();
     }
     c.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(c.quote(Ward)));

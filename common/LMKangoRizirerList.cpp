@@ -156,12 +156,9 @@ int TLMKKList::makeList(const db::Location& source) {
     // 1. The names of the location's tables.
     QStringList names;
     if (source.isValid()) {
-      // Every table of the folder (the empty prefix), read in one pass over the folder.
-      names = source.tablesWithPrefix(QString());
+      // The plans' headers (a plan is four tables), read in one pass over the folder.
+      names = source.tablesWithPrefix(QString(), QStringLiteral("_H"));
     }
-    // 2. Sorted, ignoring case.
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 
     // A plan whose patient is not found lists without a name; so do all of them when the master
     // itself cannot be read, and the list says once why.
@@ -174,9 +171,12 @@ int TLMKKList::makeList(const db::Location& source) {
     }
     // The headers are read first, side by side, each file on its own (a plan saved meanwhile
     // shows as it was or as it is; one deleted meanwhile is left out), then listed in one go.
+    // 2. The headers, sorted ignoring case (only they are listed: a plan is four tables).
     QStringList headers;
     for (const QString& name : names)
       if (IsHeaderTable(name)) headers << name;
+    std::sort(headers.begin(), headers.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     static const QStringList kFields = {QStringLiteral("説明"),     QStringLiteral("作成者名"),
                                         QStringLiteral("作成日"),   QStringLiteral("更新者名"),
                                         QStringLiteral("更新日"),   QStringLiteral("医師名"),

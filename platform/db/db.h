@@ -208,9 +208,9 @@ class Location {
   void remove(const QString& table) const;
   // Deletes several tables, all or none being in use: every one is locked before the first goes.
   void remove(const QStringList& tables) const;
-  // Names (without extension) of the tables whose names begin with prefix (without regard to
-  // case); reads the folder once, without sorting.
-  QStringList tablesWithPrefix(const QString& prefix) const;
+  // Names (without extension) of the tables whose names begin with prefix and end with suffix
+  // (without regard to case); reads the folder once, without sorting.
+  QStringList tablesWithPrefix(const QString& prefix, const QString& suffix = {}) const;
   // Replaces dest (created if missing) by a copy of src's structure and rows, atomically: a crash
   // leaves the old table or the new one, never a part of either.
   // syncFolder false leaves the folder's fsync to a later syncFolder() of the caller, which

@@ -276,10 +276,10 @@ void Location::empty(const QString& table, int waitMs) const {
 
 void Location::remove(const QString& table) const { remove(QStringList{table}); }
 
-QStringList Location::tablesWithPrefix(const QString& prefix) const {
+QStringList Location::tablesWithPrefix(const QString& prefix, const QString& suffix) const {
   QStringList out;
   DIR* d = ::opendir(QFile::encodeName(dir_).constData());
-  if (!d) return server_ ? serverTables(*this, prefix) : out;
+  if (!d) return server_ ? serverTables(*this, prefix, suffix) : out;
   const QByteArray pre = prefix.toUtf8();
   while (dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
@@ -288,10 +288,10 @@ QStringList Location::tablesWithPrefix(const QString& prefix) const {
     // Cheap byte test first; the exact case-insensitive test runs only on candidates.
     if (size_t(pre.size()) > len || strncasecmp(name, pre.constData(), std::min<size_t>(2, size_t(pre.size()))) != 0) continue;
     const QString n = QString::fromUtf8(name, qsizetype(len - 3));
-    if (n.startsWith(prefix, Qt::CaseInsensitive) && !onServer(n)) out << n;
+    if (n.startsWith(prefix, Qt::CaseInsensitive) && n.endsWith(suffix, Qt::CaseInsensitive) && !onServer(n)) out << n;
   }
   ::closedir(d);
-  if (server_) out << serverTables(*this, prefix);
+  if (server_) out << serverTables(*this, prefix, suffix);
   return out;
 }
 

@@ -34,21 +34,23 @@ void serverRequire(const Location& loc, const QString& table) {
   requireServerName(*c, table);
 }
 
-QStringList serverTables(const Location& loc, const QString& prefix) {
+QStringList serverTables(const Location& loc, const QString& prefix, const QString& suffix) {
   auto c = session(loc);
-  QString pattern = prefix.toLower();
-  pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%")).replace(QLatin1Char('_'), QLatin1String("\\_"));
+  const auto likeText = [](QString t) {
+    return t.toLower().replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%")).replace(QLatin1Char('_'), QLatin1String("\\_"));
+  };
   // The ward's record of its tables is indexed by their names without case; the server's
   // catalog is not, and holds every table, index and sequence of every ward.
   const Rows r = c->keepsFirstRows()
                      ? c->query(QStringLiteral("SELECT f.name FROM %1 f JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
                                                "WHERE lower(f.name) LIKE $1")
                                     .arg(c->table(QString::fromLatin1(kFirstRowsTable))),
-                                {pattern + QLatin1Char('%')})
+                                {likeText(prefix) + QLatin1Char('%') + likeText(suffix)})
                      : c->query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
                                                "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
-                                               "AND left(lower(c.relname), length($2)) = lower($2) AND c.relname <> ALL($3::text[])"),
-                                {c->ward(), prefix, internalTables()});
+                                               "AND left(lower(c.relname), length($2)) = lower($2) "
+                                               "AND right(lower(c.relname), length($4)) = lower($4) AND c.relname <> ALL($3::text[])"),
+                                {c->ward(), prefix, internalTables(), suffix});
   QStringList out;
   for (const QVariantList& row : r.data) {
     const QString name = row.at(0).toString();

@@ -491,6 +491,24 @@ TEST_P(Engines, AReplacementOfTablesChangedSinceTheyWereReadIsRefused) {
   }
 }
 
+TEST_P(Engines, TablesAreFoundByTheBeginningAndTheEndOfTheirNamesWithoutCase) {
+  for (const QString& t : QStringList{"D_1_H", "d_2_h", "D_1_R", "D_1XH", "T_a_H"}) loc.create(sample(t));
+  const struct {
+    const char* prefix;
+    const char* suffix;
+    QStringList expected;
+  } cases[] = {{"", "_H", {"D_1_H", "T_a_H", "d_2_h"}},  // "_" is no wildcard: not D_1XH
+               {"d_", "_h", {"D_1_H", "d_2_h"}},
+               {"D_1", "", {"D_1XH", "D_1_H", "D_1_R"}},
+               {"", "XH", {"D_1XH"}},
+               {"T_", "_R", {}}};
+  for (const auto& c : cases) {
+    QStringList got = loc.tablesWithPrefix(c.prefix, c.suffix);
+    got.sort();
+    EXPECT_EQ(got, c.expected) << c.prefix << " … " << c.suffix;
+  }
+}
+
 TEST_P(Engines, UsesAreSeenByOthersWithTheirWorkstationAndGoWithTheirProgram) {
   loc.create(sample("D_1_H"));
   const auto own = loc.markUse("0000001_1");
