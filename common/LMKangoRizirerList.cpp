@@ -153,13 +153,6 @@ int TLMKKList::MakeList(const QString& AliasName) {
 
 int TLMKKList::makeList(const db::Location& source) {
   try {
-    // 1. The names of the location's tables.
-    QStringList names;
-    if (source.isValid()) {
-      // The plans' headers (a plan is four tables), read in one pass over the folder.
-      names = source.tablesWithPrefix(QString(), QStringLiteral("_H"));
-    }
-
     // A plan whose patient is not found lists without a name; so do all of them when the master
     // itself cannot be read, and the list says once why.
     QHash<QString, QString> kanja;
@@ -169,21 +162,20 @@ int TLMKKList::makeList(const db::Location& source) {
     } catch (const db::Error& e) {
       KanjaErrMsg = QStringLiteral("患者マスタを読めないため、患者名を表示できません：") + e.message();
     }
-    // The headers are read first, side by side, each file on its own (a plan saved meanwhile
-    // shows as it was or as it is; one deleted meanwhile is left out), then listed in one go.
-    // 2. The headers, sorted ignoring case (only they are listed: a plan is four tables).
-    QStringList headers;
-    for (const QString& name : names)
-      if (IsHeaderTable(name)) headers << name;
-    std::sort(headers.begin(), headers.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    // The plans' headers (a plan is four tables) with their first rows, each as it was or as it
+    // is when a plan is saved meanwhile, one deleted meanwhile left out; sorted by name ignoring
+    // case, then listed in one go.
     static const QStringList kFields = {QStringLiteral("説明"),     QStringLiteral("作成者名"),
                                         QStringLiteral("作成日"),   QStringLiteral("更新者名"),
                                         QStringLiteral("更新日"),   QStringLiteral("医師名"),
                                         QStringLiteral("ＮＳ名"),   QStringLiteral("入院日"),
                                         QStringLiteral("退院予定日"), QStringLiteral("退院日")};
-    const QList<std::optional<QVariantList>> rows =
-        source.isValid() ? source.firstRows(headers, kFields) : QList<std::optional<QVariantList>>();
+    QList<std::pair<QString, QVariantList>> headers;
+    if (source.isValid())
+      for (auto& h : source.firstRowsOf(QString(), QStringLiteral("_H"), kFields))
+        if (IsHeaderTable(h.first)) headers.append(std::move(h));
+    std::sort(headers.begin(), headers.end(),
+              [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
 
     db::Connection& list = own();
     db::KeepAttached keep(list);
@@ -195,10 +187,7 @@ int TLMKKList::makeList(const db::Location& source) {
                                              "\"Nurse\", \"NyuinBi\", \"TaiinYoteiBi\", \"TaiinBi\", \"SelectCheck\") "
                                              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
                                   .arg(q(kList)));
-      for (qsizetype k = 0; k < rows.size(); ++k) {
-        if (!rows[k]) continue;
-        const QString& name = headers[k];
-        const QVariantList& h = *rows[k];
+      for (const auto& [name, h] : headers) {
         auto f = [&](int c) { return c < h.size() ? h[c] : QVariant(); };
         const QString cd = KanjaCDFromName(name);
         int i = 0;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <stdexcept>
 
@@ -269,6 +270,10 @@ class Location {
   // its own in one read transaction and without the table locks: a table replaced or written
   // meanwhile is read whole, as before or as after. For lists over thousands of tables.
   QList<std::optional<QVariantList>> firstRows(const QStringList& tables, const QStringList& columns) const;
+  // firstRows of every table whose name begins with prefix and ends with suffix (without regard
+  // to case), by name, in no order; on a ward, names and rows of one moment in one round trip.
+  QList<std::pair<QString, QVariantList>> firstRowsOf(const QString& prefix, const QString& suffix,
+                                                      const QStringList& columns) const;
 
  private:
   friend class ReplaceBatch;

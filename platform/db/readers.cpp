@@ -3,6 +3,7 @@
 #include "platform/db/db.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -125,6 +126,25 @@ bool readFirstRow(const QString& path, const QString& table, const QList<QByteAr
 }
 
 }  // namespace
+
+QList<std::pair<QString, QVariantList>> Location::firstRowsOf(const QString& prefix, const QString& suffix,
+                                                              const QStringList& columns) const {
+  QList<std::pair<QString, QVariantList>> out;
+  QStringList local;
+  if (!server_) {
+    local = tablesWithPrefix(prefix, suffix);
+  } else {
+    out = serverFirstRowsOf(*this, prefix, suffix, columns);
+    // The tables a ward's installation keeps on this PC (its work tables).
+    if (QFileInfo(dir_).isDir())
+      for (const QString& t : Location(dir_).tablesWithPrefix(prefix, suffix))
+        if (!onServer(t)) local << t;
+  }
+  const auto rows = server_ ? Location(dir_).firstRows(local, columns) : firstRows(local, columns);
+  for (qsizetype i = 0; i < local.size(); ++i)
+    if (rows[i]) out.append({local[i], *rows[i]});
+  return out;
+}
 
 QList<std::optional<QVariantList>> Location::firstRows(const QStringList& tables, const QStringList& columns) const {
   if (server_) {

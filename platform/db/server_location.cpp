@@ -20,6 +20,11 @@ namespace {
 
 std::shared_ptr<ServerConnection> session(const Location& loc) { return takeSession(*loc.server()); }
 
+// A name's text for LIKE without case: its wildcards stand for themselves.
+QString likeText(QString t) {
+  return t.toLower().replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%")).replace(QLatin1Char('_'), QLatin1String("\\_"));
+}
+
 QString serverWhere(ServerConnection& c) { return QStringLiteral("サーバー %1 のワード %2").arg(c.server(), c.ward()); }
 
 }  // namespace
@@ -36,9 +41,6 @@ void serverRequire(const Location& loc, const QString& table) {
 
 QStringList serverTables(const Location& loc, const QString& prefix, const QString& suffix) {
   auto c = session(loc);
-  const auto likeText = [](QString t) {
-    return t.toLower().replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%")).replace(QLatin1Char('_'), QLatin1String("\\_"));
-  };
   // The ward's record of its tables is indexed by their names without case; the server's
   // catalog is not, and holds every table, index and sequence of every ward.
   const Rows r = c->keepsFirstRows()
@@ -296,13 +298,13 @@ namespace {
 
 // A value of a recorded first row (the text jsonb gives for it) as a read of the column of that
 // type gives it.
-// Per server and asked-for columns: each table's catalog row version (xmin) and the columns' types.
+// Per server and asked-for columns: the columns' types of each table (by oid), one a line.
 std::mutex& columnTypesMutex() {
   static std::mutex m;
   return m;
 }
-QHash<QString, QHash<qint64, std::pair<QString, QString>>>& columnTypes() {
-  static QHash<QString, QHash<qint64, std::pair<QString, QString>>> t;
+QHash<QString, QHash<qint64, QString>>& columnTypes() {
+  static QHash<QString, QHash<qint64, QString>> t;
   return t;
 }
 
@@ -321,6 +323,66 @@ QVariant fromJsonText(const QVariant& text, const QString& type) {
 
 }  // namespace
 
+// The expressions reading the columns out of a recorded first row, their names added to params.
+QString recordedColumns(const QStringList& columns, QVariantList& params) {
+  QString out;
+  for (const QString& col : columns) {
+    params << col;
+    out += QStringLiteral(", f.first ->> $%1::text").arg(params.size());
+  }
+  return out;
+}
+
+// Rows of name, oid, whether the first row is missing and the columns' texts in the record, as
+// names and values of the columns' types. The types come from what this process learnt of each
+// table before: the engine never alters a table (one of another structure is a new table, of a
+// new oid), and asking the catalog for the types of every table with every list cost the server
+// more than all the rest of the list. A table gone meanwhile is left out.
+QList<std::pair<QString, QVariantList>> typedFirstRows(ServerConnection& c, const Location& loc, const Rows& present,
+                                                       const QStringList& columns) {
+  const QString cacheKey = loc.server()->server + QLatin1Char('\n') + columns.join(QLatin1Char('\n'));
+  QHash<qint64, QString> types;  // oid → the columns' types, one a line
+  QStringList unknown;
+  {
+    std::lock_guard<std::mutex> g(columnTypesMutex());
+    const auto& known = columnTypes()[cacheKey];
+    for (const QVariantList& r : present.data) {
+      const qint64 oid = r.at(1).toLongLong();
+      const auto k = known.constFind(oid);
+      if (k != known.constEnd()) types.insert(oid, *k);
+      else unknown << QString::number(oid);
+    }
+  }
+  if (!unknown.isEmpty()) {
+    const Rows t = c.query(
+        QStringLiteral("SELECT t.oid::bigint, (SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), "
+                       "E'\\n' ORDER BY k.i) FROM unnest($2::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
+                       "ON a.attrelid = t.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped) "
+                       "FROM unnest($1::oid[]) AS t(oid) WHERE EXISTS (SELECT FROM pg_catalog.pg_attribute a WHERE a.attrelid = t.oid)"),
+        {QStringLiteral("{") + unknown.join(QLatin1Char(',')) + QLatin1Char('}'), ServerTextArray(columns)});
+    std::lock_guard<std::mutex> g(columnTypesMutex());
+    auto& known = columnTypes()[cacheKey];
+    for (const QVariantList& r : t.data) {
+      types.insert(r.at(0).toLongLong(), r.at(1).toString());
+      known.insert(r.at(0).toLongLong(), r.at(1).toString());
+    }
+  }
+  QList<std::pair<QString, QVariantList>> out;
+  out.reserve(present.size());
+  for (const QVariantList& r : present.data) {
+    const auto kind = types.constFind(r.at(1).toLongLong());
+    if (kind == types.constEnd()) continue;
+    QVariantList first;
+    if (!r.at(2).toBool()) {
+      const QStringList typeList = kind->split(QLatin1Char('\n'));
+      first.reserve(columns.size());
+      for (int j = 0; j < columns.size(); ++j) first << fromJsonText(r.at(3 + j), typeList.value(j));
+    }
+    out.append({r.at(0).toString(), std::move(first)});
+  }
+  return out;
+}
+
 QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QStringList& tables, const QStringList& columns) {
   QList<std::optional<QVariantList>> out;
   for (int i = 0; i < tables.size(); ++i) out << std::nullopt;
@@ -338,61 +400,15 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
   QHash<QString, QString> kindOf;  // server's name → its columns' types, one a line
   QHash<QString, QVariantList> firstOf;  // server's name → its recorded first row (empty: none)
   if (recorded) {
-    // Names and first rows in one snapshot; the columns' types from what this process learnt
-    // of each table before. A table keeps its columns while it keeps its catalog row (the engine
-    // replaces a table of another structure by a new one); asking the catalog for the types of
-    // every table with every list cost the server more than all the rest of the list.
+    // Names and first rows in one snapshot, the names checked against the server's catalog.
     QVariantList params{ServerTextArray(lowered)};
-    QString firstCols;
-    for (const QString& col : columns) {
-      params << col;
-      firstCols += QStringLiteral(", f.first ->> $%1::text").arg(params.size());
-    }
-    const Rows present = c->query(QStringLiteral("SELECT c.relname, c.oid::bigint, c.xmin::text, f.first IS NULL%1 FROM %2 f "
+    const Rows present = c->query(QStringLiteral("SELECT c.relname, c.oid::bigint, f.first IS NULL%1 FROM %2 f "
                                                  "JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
                                                  "WHERE lower(f.name) = ANY($1::text[])")
-                                      .arg(firstCols, c->table(QString::fromLatin1(kFirstRowsTable))),
+                                      .arg(recordedColumns(columns, params), c->table(QString::fromLatin1(kFirstRowsTable))),
                                   params);
-    const QString cacheKey = loc.server()->server + QLatin1Char('\n') + columns.join(QLatin1Char('\n'));
-    QHash<qint64, QString> types;  // oid → types, for the tables of this read
-    QStringList unknown;
-    {
-      std::lock_guard<std::mutex> g(columnTypesMutex());
-      const auto& known = columnTypes()[cacheKey];
-      for (const QVariantList& r : present.data) {
-        const qint64 oid = r.at(1).toLongLong();
-        const auto k = known.constFind(oid);
-        if (k != known.constEnd() && k->first == r.at(2).toString()) types.insert(oid, k->second);
-        else unknown << QString::number(oid);
-      }
-    }
-    if (!unknown.isEmpty()) {
-      const Rows t = c->query(
-          QStringLiteral("SELECT t.oid::bigint, c.xmin::text, (SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, "
-                         "a.atttypmod), ''), E'\\n' ORDER BY k.i) FROM unnest($2::text[]) WITH ORDINALITY AS k(name, i) "
-                         "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = t.oid AND a.attname = k.name AND a.attnum > 0 "
-                         "AND NOT a.attisdropped) FROM unnest($1::oid[]) AS t(oid) JOIN pg_catalog.pg_class c ON c.oid = t.oid"),
-          {QStringLiteral("{") + unknown.join(QLatin1Char(',')) + QLatin1Char('}'), ServerTextArray(columns)});
-      std::lock_guard<std::mutex> g(columnTypesMutex());
-      auto& known = columnTypes()[cacheKey];
-      for (const QVariantList& r : t.data) {
-        const qint64 oid = r.at(0).toLongLong();
-        types.insert(oid, r.at(2).toString());
-        known.insert(oid, {r.at(1).toString(), r.at(2).toString()});
-      }
-    }
-    for (const QVariantList& r : present.data) {
-      const auto kindIt = types.constFind(r.at(1).toLongLong());
-      if (kindIt == types.constEnd()) continue;  // gone between the two reads
-      const QString name = r.at(0).toString();
-      const QString& kind = *kindIt;
+    for (auto& [name, first] : typedFirstRows(*c, loc, present, columns)) {
       nameOf.insert(name.toLower(), name);
-      kindOf.insert(name, kind);
-      QVariantList first;
-      if (!r.at(3).toBool()) {
-        const QStringList typeList = kind.split(QLatin1Char('\n'));
-        for (int j = 0; j < columns.size(); ++j) first << fromJsonText(r.at(4 + j), typeList.value(j));
-      }
       firstOf.insert(name, first);
     }
   } else {
@@ -448,6 +464,32 @@ QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QS
       }
     }
   }
+  return out;
+}
+
+QList<std::pair<QString, QVariantList>> serverFirstRowsOf(const Location& loc, const QString& prefix, const QString& suffix,
+                                                          const QStringList& columns) {
+  auto c = session(loc);
+  if (!c->keepsFirstRows()) {
+    const QStringList names = serverTables(loc, prefix, suffix);
+    const auto rows = serverFirstRows(loc, names, columns);
+    QList<std::pair<QString, QVariantList>> out;
+    for (int i = 0; i < names.size(); ++i)
+      if (rows[i]) out.append({names[i], *rows[i]});
+    return out;
+  }
+  // Names and first rows of one snapshot in one statement. The catalog vouches for each name
+  // through the name the record's reference gives (a look-up in the session's cache), not a join
+  // with it: that reads every table, index and sequence of every ward of the server.
+  QVariantList params{likeText(prefix) + QLatin1Char('%') + likeText(suffix), c->ward()};
+  const Rows present = c->query(QStringLiteral("SELECT f.name, f.rel::oid::bigint, f.first IS NULL%1 FROM %2 f WHERE lower(f.name) LIKE $1 "
+                                               "AND f.rel::text IN (pg_catalog.quote_ident(f.name), "
+                                               "pg_catalog.quote_ident($2) || '.' || pg_catalog.quote_ident(f.name))")
+                                    .arg(recordedColumns(columns, params), c->table(QString::fromLatin1(kFirstRowsTable))),
+                                params);
+  QList<std::pair<QString, QVariantList>> out;
+  for (auto& row : typedFirstRows(*c, loc, present, columns))
+    if (loc.server()->shared(row.first)) out.append(std::move(row));
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 #include "platform/db/db.h"
 
@@ -34,5 +35,7 @@ QList<QByteArray> serverSnapshot(const Location& loc, const QStringList& tables,
 // Location::versions of tables of the ward: the transaction that last wrote each table.
 QStringList serverVersions(const Location& loc, const QStringList& tables);
 QList<std::optional<QVariantList>> serverFirstRows(const Location& loc, const QStringList& tables, const QStringList& columns);
+QList<std::pair<QString, QVariantList>> serverFirstRowsOf(const Location& loc, const QString& prefix, const QString& suffix,
+                                                          const QStringList& columns);
 
 }  // namespace lumera::db::detail

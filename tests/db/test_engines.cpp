@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -640,6 +641,10 @@ TEST_P(Engines, FirstRowsGiveTheFirstWrittenRowOrSayWhatIsNotThere) {
     EXPECT_EQ(shown(got[3]), "山田 太郎|<null>|3|2026-12-12");
     EXPECT_EQ(shown(got[4]), "他|<null>|0007|<null>");
     EXPECT_TRUE(l.firstRows({}, {"名称"}).isEmpty());
+    // Found by the ends of their names: the same rows.
+    QMap<QString, QString> byEnds;
+    for (const auto& [name, row] : l.firstRowsOf("d_", "_h", {"名称", "無い", "番号", "日付"})) byEnds.insert(name, shown(row));
+    EXPECT_EQ(byEnds, (QMap<QString, QString>{{"D_1_H", shown(got[0])}, {"D_2_H", shown(got[2])}, {"D_3_H", shown(got[4])}}));
 
     // Every kind of value as the table gives it, through the changes a plan's tables go through.
     const QStringList all{"番号", "名称", "メモ", "順", "日付", "可", "画像", "件数"};
@@ -674,6 +679,9 @@ TEST_P(Engines, FirstRowsGiveTheFirstWrittenRowOrSayWhatIsNotThere) {
       change();
       const QString want = firstOfTable("D_1_H");
       EXPECT_EQ(first("D_1_H"), want.isEmpty() ? QString() : want) << what;
+      const auto byEnds = l.firstRowsOf("D_1", "_H", all);
+      ASSERT_EQ(byEnds.size(), 1) << what;
+      EXPECT_EQ(shown(byEnds.first().second), want.isEmpty() ? QString() : want) << what;
     }
     backup.remove("D_1_H");
   }
@@ -681,6 +689,13 @@ TEST_P(Engines, FirstRowsGiveTheFirstWrittenRowOrSayWhatIsNotThere) {
     ServerConnection c(test::TestServer(), ward);
     EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM %1 WHERE name = 'D_1_H'").arg(c.table(kFirstRowsTable))).value(0, 0).toInt(), 1)
         << "the ward records the table's first row";
+    // A table dropped behind the engine's back is not found although the record still names it.
+    c.exec(QStringLiteral("DROP TABLE %1").arg(c.table("D_2_H")));
+    ASSERT_EQ(c.query(QStringLiteral("SELECT count(*) FROM %1 WHERE name = 'D_2_H'").arg(c.table(kFirstRowsTable))).value(0, 0).toInt(), 1);
+    QStringList names;
+    for (const auto& r : loc.firstRowsOf("D_", "_H", {"名称", "無い", "番号", "日付"})) names << r.first;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"D_1_H", "D_3_H"}));
   }
 }
 
