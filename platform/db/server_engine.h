@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include <sqlite3.h>
@@ -43,6 +44,16 @@ QString serverName(ServerConnection& c, const QString& table);
 // Throws naming the table, the ward and the server when it is missing.
 QString requireServerName(ServerConnection& c, const QString& table);
 TableDef serverStructure(ServerConnection& c, const QString& name);
+// A ward's table as the server knows it: its name there and its oid (0 where the ward keeps no
+// record of its tables; an empty name where it has no such table).
+struct ServerTableRef {
+  QString name;
+  qint64 oid = 0;
+};
+// The tables' references in one round trip.
+std::vector<ServerTableRef> serverTableRefs(ServerConnection& c, const QStringList& tables);
+// The structure of a table found by serverTableRefs, kept for the process once read.
+TableDef serverStructure(ServerConnection& c, const ServerTableRef& ref);
 TableData readServer(ServerConnection& c, const QString& name);
 // Creates the table under name in c's transaction: fields, the byte rules of text fields,
 // indexes, and the row number.
@@ -50,9 +61,12 @@ void createServer(ServerConnection& c, const TableDef& def, const QString& name)
 // Drops the ward's table name (as the server spells it) and its record of a first row.
 void dropServer(ServerConnection& c, const QString& name);
 // Writes rows into the table name of structure def, many at a time; fields by def's order.
-void insertServer(ServerConnection& c, const QString& name, const TableDef& def, const QList<QVariantList>& rows);
+// With emptyFirst, the table's old rows go in the same statement.
+void insertServer(ServerConnection& c, const QString& name, const TableDef& def, const QList<QVariantList>& rows,
+                  bool emptyFirst = false);
 // Makes dest (name as given, created if missing) a copy of data within c's transaction.
 void putServer(ServerConnection& c, const QString& dest, const TableData& data);
+void putServer(ServerConnection& c, const QString& dest, const TableData& data, const ServerTableRef& existing);
 
 // Tells the ward's watchers (ChangeWatch) that tables changed, when c's transaction commits.
 void notifyChanged(ServerConnection& c, const QStringList& tables);

@@ -131,7 +131,8 @@ void serverReplace(const Location& dest, const QStringList& dests, const Locatio
 void serverCommit(const Location& dest, const QStringList& dests, const QList<TableData>& data) {
   auto c = session(dest);
   ServerTransaction tx(*c);
-  for (int i = 0; i < dests.size(); ++i) putServer(*c, dests[i], data[i]);
+  const std::vector<ServerTableRef> existing = serverTableRefs(*c, dests);
+  for (int i = 0; i < dests.size(); ++i) putServer(*c, dests[i], data[i], existing[size_t(i)]);
   QStringList names;
   for (const QString& d : dests) names << BaseName(d);
   notifyChanged(*c, names);
@@ -358,7 +359,7 @@ QList<std::pair<QString, QVariantList>> typedFirstRows(ServerConnection& c, cons
         QStringLiteral("SELECT t.oid::bigint, (SELECT pg_catalog.string_agg(coalesce(pg_catalog.format_type(a.atttypid, a.atttypmod), ''), "
                        "E'\\n' ORDER BY k.i) FROM unnest($2::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
                        "ON a.attrelid = t.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped) "
-                       "FROM unnest($1::oid[]) AS t(oid) WHERE EXISTS (SELECT FROM pg_catalog.pg_attribute a WHERE a.attrelid = t.oid)"),
+                       "FROM unnest($1::oid[]) AS t(oid) WHERE (SELECT true FROM pg_catalog.pg_class c WHERE c.oid = t.oid)"),
         {QStringLiteral("{") + unknown.join(QLatin1Char(',')) + QLatin1Char('}'), ServerTextArray(columns)});
     std::lock_guard<std::mutex> g(columnTypesMutex());
     auto& known = columnTypes()[cacheKey];

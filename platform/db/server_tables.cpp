@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -168,6 +169,61 @@ TableDef serverStructure(ServerConnection& c, const QString& name) {
   return def;
 }
 
+std::vector<ServerTableRef> serverTableRefs(ServerConnection& c, const QStringList& tables) {
+  std::vector<ServerTableRef> out(size_t(tables.size()));
+  if (!c.keepsFirstRows()) {
+    for (qsizetype i = 0; i < tables.size(); ++i) out[size_t(i)].name = serverName(c, tables[i]);
+    return out;
+  }
+  QStringList lowered;
+  for (const QString& t : tables) {
+    checkName(t);
+    lowered << BaseName(t).toLower();
+  }
+  // Of several spellings the first in name order, as serverName gives.
+  const Rows r = c.query(QStringLiteral("SELECT DISTINCT ON (lower(f.name)) lower(f.name), f.name, f.rel::oid::bigint FROM %1 f "
+                                        "JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
+                                        "WHERE lower(f.name) = ANY($1::text[]) ORDER BY lower(f.name), f.name")
+                             .arg(c.table(QString::fromLatin1(kFirstRowsTable))),
+                         {ServerTextArray(lowered)});
+  QHash<QString, ServerTableRef> found;
+  for (const QVariantList& row : r.data) found.insert(row.at(0).toString(), {row.at(1).toString(), row.at(2).toLongLong()});
+  for (qsizetype i = 0; i < tables.size(); ++i) out[size_t(i)] = found.value(lowered[i]);
+  return out;
+}
+
+namespace {
+
+// Structures of the ward's tables by server and oid: the engine never alters a table (one of
+// another structure is a new table, of a new oid), and a save asked the catalog for each of its
+// four tables every time.
+std::mutex& structureMutex() {
+  static std::mutex m;
+  return m;
+}
+QHash<QString, TableDef>& structures() {
+  static QHash<QString, TableDef> s;
+  return s;
+}
+
+}  // namespace
+
+TableDef serverStructure(ServerConnection& c, const ServerTableRef& ref) {
+  if (ref.oid == 0) return serverStructure(c, ref.name);
+  const QString key = c.server() + QLatin1Char('\n') + QString::number(ref.oid);
+  {
+    std::lock_guard<std::mutex> g(structureMutex());
+    const auto it = structures().constFind(key);
+    if (it != structures().constEnd() && it->name == ref.name) return *it;
+  }
+  const TableDef def = serverStructure(c, ref.name);
+  std::lock_guard<std::mutex> g(structureMutex());
+  // A bound to what a process keeps: a ward's tables a few times over.
+  if (structures().size() > 100000) structures().clear();
+  structures().insert(key, def);
+  return def;
+}
+
 TableData readServer(ServerConnection& c, const QString& name) {
   TableData t;
   t.def = serverStructure(c, name);
@@ -215,24 +271,35 @@ void appendElement(QByteArray& out, const QVariant& v) {
       t = v.toDate().toString(Qt::ISODate).toLatin1();
       break;
     case QMetaType::Double:
-    case QMetaType::Float:
-      t = QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::Float: {
+      // Whole numbers (a plan's row and day numbers) as such: the exact digits of any double
+      // cost a thousand cells of a plan a good part of their save.
+      const double d = v.toDouble();
+      t = std::trunc(d) == d && std::fabs(d) < 9007199254740992.0 ? QByteArray::number(qint64(d)) : QByteArray::number(d, 'g', 17);
       break;
+    }
     default:
       t = v.toString().toUtf8();
   }
   out += '"';
-  for (const char ch : t) {
-    if (ch == '"' || ch == '\\') out += '\\';
-    out += ch;
+  if (t.contains('"') || t.contains('\\')) {
+    for (const char ch : t) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+  } else {
+    out += t;
   }
   out += '"';
 }
 
 }  // namespace
 
-void insertServer(ServerConnection& c, const QString& name, const TableDef& def, const QList<QVariantList>& rows) {
-  if (rows.isEmpty() || def.fields.isEmpty()) return;
+void insertServer(ServerConnection& c, const QString& name, const TableDef& def, const QList<QVariantList>& rows, bool emptyFirst) {
+  if (rows.isEmpty() || def.fields.isEmpty()) {
+    if (emptyFirst) c.exec(QStringLiteral("DELETE FROM %1").arg(c.table(name)), {}, name);
+    return;
+  }
   // One array a field, unnested into rows in their order: a plan's thousand cells were a
   // statement of thousands of parameters, whose parsing cost the server more than the rows.
   QStringList cols, arrays;
@@ -242,6 +309,16 @@ void insertServer(ServerConnection& c, const QString& name, const TableDef& def,
   }
   const QString sql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
                           .arg(c.table(name), cols.join(QLatin1Char(',')), arrays.join(QLatin1Char(',')));
+  // The old rows go in the statement that writes the first new ones (both see the rows as they
+  // were before it): a round trip less for each table of a save. Not where a unique index would
+  // still see the old rows' keys.
+  bool unique = false;
+  for (const Index& ix : def.indexes) unique = unique || ix.unique;
+  if (emptyFirst && unique) {
+    c.exec(QStringLiteral("DELETE FROM %1").arg(c.table(name)), {}, name);
+    emptyFirst = false;
+  }
+  const QString emptyingSql = QStringLiteral("WITH gone AS (DELETE FROM %1) ").arg(c.table(name)) + sql;
   const int width = int(def.fields.size());
   constexpr int kPerStatement = 5000;
   for (int start = 0; start < rows.size(); start += kPerStatement) {
@@ -256,7 +333,7 @@ void insertServer(ServerConnection& c, const QString& name, const TableDef& def,
       a += '}';
       params << QString::fromUtf8(a);
     }
-    c.exec(sql, params, name);
+    c.exec(emptyFirst && start == 0 ? emptyingSql : sql, params, name);
   }
 }
 
@@ -278,17 +355,20 @@ bool sameFields(const TableDef& a, const TableDef& b) {
 
 }  // namespace
 
-void putServer(ServerConnection& c, const QString& dest, const TableData& data) {
-  const QString existing = serverName(c, dest);
-  const QString name = existing.isEmpty() ? BaseName(dest) : existing;
-  if (!existing.isEmpty() && sameFields(serverStructure(c, existing), data.def)) {
+void putServer(ServerConnection& c, const QString& dest, const TableData& data, const ServerTableRef& existing) {
+  const QString name = existing.name.isEmpty() ? BaseName(dest) : existing.name;
+  if (!existing.name.isEmpty() && sameFields(serverStructure(c, existing), data.def)) {
     // The same structure: only the rows change, and the table keeps its identity on the server.
-    c.exec(QStringLiteral("DELETE FROM %1").arg(c.table(name)), {}, name);
-  } else {
-    if (!existing.isEmpty()) dropServer(c, name);
-    createServer(c, data.def, name);
+    insertServer(c, name, data.def, data.rows, true);
+    return;
   }
+  if (!existing.name.isEmpty()) dropServer(c, name);
+  createServer(c, data.def, name);
   insertServer(c, name, data.def, data.rows);
+}
+
+void putServer(ServerConnection& c, const QString& dest, const TableData& data) {
+  putServer(c, dest, data, serverTableRefs(c, {dest}).front());
 }
 
 }  // namespace lumera::db::detail
@@ -307,11 +387,18 @@ QString changeChannel(const QString& ward) { return QStringLiteral("lumera:") + 
 
 void notifyChanged(ServerConnection& c, const QStringList& tables) {
   if (tables.isEmpty()) return;
-  // The ward's record of first rows changes with the tables, in the same transaction.
-  RecordFirstRows(c, tables);
   // The server takes a few thousand bytes a notification; a restore of many plans says "all".
   QString payload = tables.join(QLatin1Char('\n'));
   if (payload.toUtf8().size() > 7000) payload = QStringLiteral("*");
+  // The ward's record of first rows changes with the tables, in the same transaction and the
+  // same round trip.
+  if (c.keepsFirstRows()) {
+    QStringList names;
+    for (const QString& t : tables) names << BaseName(t);
+    c.query(QStringLiteral("SELECT %1.lumera_record_first_rows($1, $2::text[]), pg_catalog.pg_notify($3, $4)").arg(c.quote(c.ward())),
+            {c.ward(), ServerTextArray(names), changeChannel(c.ward()), payload});
+    return;
+  }
   c.query(QStringLiteral("SELECT pg_catalog.pg_notify($1, $2)"), {changeChannel(c.ward()), payload});
 }
 

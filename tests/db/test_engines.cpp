@@ -456,6 +456,22 @@ TEST_P(Engines, TablesReplacedTogetherChangeAllOrNone) {
   for (const QString& t : plan) EXPECT_TRUE(rowsOf(loc, t).isEmpty()) << t.toStdString();
 }
 
+TEST_P(Engines, AReplacementOverTheSameKeysKeepsEachRowOnceWithOrWithoutAUniqueIndex) {
+  for (const bool unique : {true, false}) {
+    const QString dest = unique ? "D_u_H" : "D_n_H", src = unique ? "WK_u" : "WK_n";
+    for (const QString& t : {dest, src}) {
+      TableDef def = sample(t);
+      if (!unique) def.indexes.clear();
+      loc.create(def);
+    }
+    fill(loc, src);
+    for (int round = 0; round < 2; ++round) {
+      loc.replaceTogether({dest}, loc, {src});
+      EXPECT_EQ(rowsOf(loc, dest), rowsOf(loc, src)) << (unique ? "unique" : "no unique index") << ", round " << round;
+    }
+  }
+}
+
 TEST_P(Engines, AReplacementOfTablesChangedSinceTheyWereReadIsRefused) {
   const QStringList plan{"D_1_H", "D_1_R"};
   // Not there yet: a new plan's tables, compared as missing.
