@@ -52,6 +52,9 @@ struct ServerTableRef {
 };
 // The tables' references in one round trip.
 std::vector<ServerTableRef> serverTableRefs(ServerConnection& c, const QStringList& tables);
+// Throws as requireServerName does.
+ServerTableRef requireServerRef(ServerConnection& c, const QString& table);
+[[noreturn]] void missingOnServer(ServerConnection& c, const QString& table);
 // The structure of a table found by serverTableRefs, kept for the process once read.
 TableDef serverStructure(ServerConnection& c, const ServerTableRef& ref);
 TableData readServer(ServerConnection& c, const QString& name);

@@ -115,9 +115,12 @@ QString serverName(ServerConnection& c, const QString& table) {
 
 QString requireServerName(ServerConnection& c, const QString& table) {
   const QString name = serverName(c, table);
-  if (name.isEmpty())
-    throw Error(QStringLiteral("サーバー %1 のワード %2 にテーブル %3 がありません").arg(c.server(), c.ward(), BaseName(table)));
+  if (name.isEmpty()) missingOnServer(c, table);
   return name;
+}
+
+void missingOnServer(ServerConnection& c, const QString& table) {
+  throw Error(QStringLiteral("サーバー %1 のワード %2 にテーブル %3 がありません").arg(c.server(), c.ward(), BaseName(table)));
 }
 
 TableDef serverStructure(ServerConnection& c, const QString& name) {
@@ -207,6 +210,12 @@ QHash<QString, TableDef>& structures() {
 }
 
 }  // namespace
+
+ServerTableRef requireServerRef(ServerConnection& c, const QString& table) {
+  const ServerTableRef ref = serverTableRefs(c, {table}).front();
+  if (ref.name.isEmpty()) missingOnServer(c, table);
+  return ref;
+}
 
 TableDef serverStructure(ServerConnection& c, const ServerTableRef& ref) {
   if (ref.oid == 0) return serverStructure(c, ref.name);

@@ -394,8 +394,11 @@ void attachServerTable(sqlite3* db, ServerLink& link, const QString& base) {
       throw Error(translate(db, sqlite3_errcode(db), base));
     link.moduleRegistered = true;
   }
-  const QString name = requireServerName(*link.session, base);
-  const TableDef def = serverStructure(*link.session, name);
+  // The structure as this process knows it: a plan opened is four tables, each once a question
+  // to the catalog before.
+  const ServerTableRef ref = requireServerRef(*link.session, base);
+  const QString name = ref.name;
+  const TableDef def = serverStructure(*link.session, ref);
   pendingDef = &def;
   pendingLink = &link;
   pendingName = name;
