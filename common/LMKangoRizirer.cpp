@@ -13,6 +13,7 @@
 #include "common/PictureReader.h"
 #include "common/Schemas.h"
 #include "common/comDir.h"
+#include "platform/db/lock.h"
 #include "platform/text/sjis.h"
 
 namespace lumera {
@@ -443,7 +444,10 @@ int TLMKK::SetWKKKtoOrg() {
     const QStringList plan = PlanTableNames(id);
     try {
       // Our own hold would stand in the way of the replacement as much as another program's.
-      planHeld_.clear();
+      {
+        db::TableLock::ReleaseTogether together;
+        planHeld_.clear();
+      }
       // An existing plan is written only over the tables it was read from; a new one only where
       // nothing is stored yet (its serial was settled under the patient's step).
       const QStringList none(plan.size(), QString());
@@ -558,9 +562,18 @@ int TLMKK::DeleteOrg() {
 }
 
 void TLMKK::holdPlan() {
-  planHeld_.clear();
+  {
+    db::TableLock::ReleaseTogether together;
+    planHeld_.clear();
+  }
   if (tableID_.isEmpty()) return;
   const db::Location& location = conn_->location();
+  try {
+    planHeld_ = location.hold(PlanTableNames(tableID_));
+    return;
+  } catch (const db::Error&) {
+    // One of them is not stored yet, or is being replaced: each that can be is held.
+  }
   for (const QString& t : PlanTableNames(tableID_)) {
     try {
       planHeld_.push_back(location.open(t));

@@ -224,6 +224,14 @@ QString Location::stepHolders(const QString& name) const {
 
 std::vector<OpenTable> Location::hold(const QStringList& tables) const {
   std::vector<OpenTable> held;
+  const bool ward = server_ && !tables.isEmpty() && std::all_of(tables.begin(), tables.end(), [&](const QString& t) { return onServer(t); });
+  if (ward) {
+    // Found and locked together, two round trips: a plan's editor holds its four tables again
+    // after every save.
+    serverRequireAll(*this, tables);
+    for (auto& lock : TableLock::onServerAll(*server_, tables, false, 2000)) held.emplace_back(std::move(lock));
+    return held;
+  }
   for (const QString& t : tables) held.push_back(open(t));
   return held;
 }

@@ -274,6 +274,72 @@ std::shared_ptr<TableLock> TableLock::onServer(const ServerPlace& place, const Q
   return std::shared_ptr<TableLock>(new TableLock(serverKeyText(k), exclusive));
 }
 
+std::vector<std::shared_ptr<TableLock>> TableLock::onServerAll(const ServerPlace& place, const QStringList& tables, bool exclusive,
+                                                               int waitMs) {
+  std::vector<detail::ServerLockKey> keys;
+  QStringList texts;
+  for (const QString& t : tables) {
+    keys.push_back(detail::serverLockKey(place, BaseName(t)));
+    texts << serverKeyText(keys.back());
+  }
+  if (texts.removeDuplicates() > 0) {
+    // Each table once, as a caller names them: otherwise one by one.
+    std::vector<std::shared_ptr<TableLock>> out;
+    for (const QString& t : tables) out.push_back(onServer(place, t, exclusive, waitMs));
+    return out;
+  }
+  const QDeadlineTimer deadline(waitMs);
+  for (;;) {
+    qsizetype refused = -1;
+    {
+      std::lock_guard<std::mutex> guard(registryMutex());
+      auto& reg = registry();
+      std::vector<detail::ServerLockKey> asked;
+      std::vector<qsizetype> askedAt;
+      for (qsizetype i = 0; i < qsizetype(keys.size()) && refused < 0; ++i) {
+        const auto it = reg.constFind(texts[i]);
+        if (it == reg.constEnd()) {
+          asked.push_back(keys[size_t(i)]);
+          askedAt.push_back(i);
+        } else if (exclusive) {
+          refused = i;
+        } else if (it->exclusive) {
+          inUseOnServer(keys[size_t(i)]);
+        }
+      }
+      if (refused < 0) {
+        const std::vector<bool> got = detail::tryManyOnServer(asked, exclusive);
+        std::vector<std::pair<detail::ServerLockKey, bool>> back;
+        for (size_t j = 0; j < got.size(); ++j) {
+          if (got[j]) back.push_back({asked[j], exclusive});
+          else if (refused < 0) refused = askedAt[j];
+        }
+        if (refused < 0) {
+          std::vector<std::shared_ptr<TableLock>> out;
+          for (qsizetype i = 0; i < qsizetype(keys.size()); ++i) {
+            auto it = reg.find(texts[i]);
+            if (it == reg.end()) {
+              Entry e;
+              e.exclusive = exclusive;
+              e.sharedUsers = exclusive ? 0 : 1;
+              e.server = std::make_shared<detail::ServerLockKey>(keys[size_t(i)]);
+              reg.insert(texts[i], e);
+            } else {
+              ++it->sharedUsers;
+            }
+            out.push_back(std::shared_ptr<TableLock>(new TableLock(texts[i], exclusive)));
+          }
+          return out;
+        }
+        // None or all: what was had goes back before the wait.
+        detail::releaseManyOnServer(back);
+      }
+    }
+    if (deadline.hasExpired()) inUseOnServer(keys[size_t(refused)]);
+    QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime())));
+  }
+}
+
 std::shared_ptr<TableLock> TableLock::serverStep(const ServerPlace& place, const QString& name, const QString& busyText,
                                                  int waitMs) {
   // The leading dot keeps a step apart from every table, as no table name begins with one.
@@ -326,13 +392,35 @@ std::shared_ptr<TableLock> TableLock::step(const QString& dir, const QString& na
   return std::shared_ptr<TableLock>(new TableLock(key, true));
 }
 
+namespace {
+
+// The innermost ReleaseTogether of the thread and the server locks it is to let go.
+thread_local TableLock::ReleaseTogether* releasing = nullptr;
+thread_local std::vector<std::pair<detail::ServerLockKey, bool>> pendingReleases;
+
+}  // namespace
+
+TableLock::ReleaseTogether::ReleaseTogether() : outer_(releasing) { releasing = this; }
+
+TableLock::ReleaseTogether::~ReleaseTogether() {
+  releasing = outer_;
+  if (outer_ || pendingReleases.empty()) return;
+  std::vector<std::pair<detail::ServerLockKey, bool>> locks;
+  locks.swap(pendingReleases);
+  detail::releaseManyOnServer(locks);
+}
+
 TableLock::~TableLock() {
   std::lock_guard<std::mutex> guard(registryMutex());
   auto& reg = registry();
   auto it = reg.find(key_);
   if (it == reg.end()) return;
   if (!exclusive_ && --it->sharedUsers > 0) return;
-  if (it->server)
+  // A lock let go here and taken again by this process before the batch goes is taken on the
+  // same session, which counts it twice: the batch then lets go only the older one.
+  if (it->server && releasing)
+    pendingReleases.push_back({*it->server, it->exclusive});
+  else if (it->server)
     detail::releaseOnServer(*it->server, it->exclusive);
   else
     release(it->fd, key_, it->exclusive);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "platform/db/db.h"
 
@@ -52,6 +53,22 @@ class TableLock {
   // Either kind, as the location keeps the table.
   static std::shared_ptr<TableLock> shared(const Location& loc, const QString& table, int waitMs = 2000);
   static std::shared_ptr<TableLock> exclusive(const Location& loc, const QString& table, int waitMs = 0);
+  // Locks of several tables of a ward's server, had all together or none (then waiting as
+  // onServer does): one round trip where each lock was one.
+  static std::vector<std::shared_ptr<TableLock>> onServerAll(const ServerPlace& place, const QStringList& tables, bool exclusive,
+                                                             int waitMs);
+
+  // While one lives, the server locks let go on its thread are let go together when it ends.
+  class ReleaseTogether {
+   public:
+    ReleaseTogether();
+    ~ReleaseTogether();
+    ReleaseTogether(const ReleaseTogether&) = delete;
+    ReleaseTogether& operator=(const ReleaseTogether&) = delete;
+
+   private:
+    ReleaseTogether* outer_;
+  };
 
  private:
   TableLock(QString key, bool exclusive) : key_(std::move(key)), exclusive_(exclusive) {}

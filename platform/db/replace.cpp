@@ -224,6 +224,8 @@ struct ReplaceBatch::Group {
 
 void Location::replaceTogether(const QStringList& dests, const Location& srcLocation, const QStringList& srcs, int waitMs,
                                const QStringList* expected, QStringList* after) const {
+  // Declared first, so that it ends last: the ward's locks go in one round trip.
+  TableLock::ReleaseTogether together;
   ReplaceBatch batch(*this, srcLocation, waitMs);
   batch.stage(dests, srcs);
   // The dests stay locked from the comparison to the new versions: nobody writes in between.
@@ -294,7 +296,10 @@ void ReplaceBatch::stage(const QStringList& dests, const QStringList& srcs) {
     if (dest_.onServer(d) != g.server) throw Error(QStringLiteral("サーバーのテーブルとフォルダのテーブルは一緒に置き換えられません"));
   // Locks in the order given, as readers of the group take them, so that two programs never
   // wait for each other.
-  for (const QString& d : dests) g.locks << TableLock::exclusive(dest_, d, waitMs_);
+  if (g.server)
+    for (auto& lock : TableLock::onServerAll(*dest_.server(), dests, true, waitMs_)) g.locks << lock;
+  else
+    for (const QString& d : dests) g.locks << TableLock::exclusive(dest_, d, waitMs_);
   for (const QString& s : srcs) g.locks << TableLock::shared(src_, s, waitMs_);
   if (g.server) {
     for (const QString& s : srcs) g.data << readAny(src_, s);

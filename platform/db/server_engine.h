@@ -97,6 +97,10 @@ ServerLockKey serverLockKey(const ServerPlace& place, const QString& what);
 bool trySharedOnServer(const ServerLockKey& k);
 bool tryExclusiveOnServer(const ServerLockKey& k);
 void releaseOnServer(const ServerLockKey& k, bool exclusive);
+// The same for several locks of one ward in one round trip: whether each was had; each key
+// once. The release takes locks of any wards, each with its kind.
+std::vector<bool> tryManyOnServer(const std::vector<ServerLockKey>& keys, bool exclusive);
+void releaseManyOnServer(const std::vector<std::pair<ServerLockKey, bool>>& locks);
 // The workstations and programs holding the lock, for a message.
 QString serverHolders(const ServerLockKey& k);
 

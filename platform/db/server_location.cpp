@@ -39,6 +39,13 @@ void serverRequire(const Location& loc, const QString& table) {
   requireServerName(*c, table);
 }
 
+void serverRequireAll(const Location& loc, const QStringList& tables) {
+  auto c = session(loc);
+  const std::vector<ServerTableRef> refs = serverTableRefs(*c, tables);
+  for (qsizetype i = 0; i < tables.size(); ++i)
+    if (refs[size_t(i)].name.isEmpty()) missingOnServer(*c, tables[i]);
+}
+
 QStringList serverTables(const Location& loc, const QString& prefix, const QString& suffix) {
   auto c = session(loc);
   // The ward's record of its tables is indexed by their names without case; the server's

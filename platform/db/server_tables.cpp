@@ -576,6 +576,53 @@ void releaseOnServer(const ServerLockKey& k, bool exclusive) {
   }
 }
 
+std::vector<bool> tryManyOnServer(const std::vector<ServerLockKey>& keys, bool exclusive) {
+  std::vector<bool> got(keys.size(), false);
+  if (keys.empty()) return got;
+  QStringList list;
+  for (const ServerLockKey& k : keys) list << QString::number(k.key);
+  return onLockSession(keys.front(), [&](ServerConnection& c) {
+    const Rows r = c.query(QStringLiteral("SELECT k.i, %1(k.key) FROM unnest($1::bigint[]) WITH ORDINALITY AS k(key, i) ORDER BY k.i")
+                               .arg(exclusive ? QStringLiteral("pg_catalog.pg_try_advisory_lock")
+                                              : QStringLiteral("pg_catalog.pg_try_advisory_lock_shared")),
+                           {QStringLiteral("{") + list.join(QLatin1Char(',')) + QLatin1Char('}')});
+    int had = 0;
+    for (const QVariantList& row : r.data) {
+      const qsizetype i = row.at(0).toLongLong() - 1;
+      if (i >= 0 && i < qsizetype(got.size()) && row.at(1).toBool()) {
+        got[size_t(i)] = true;
+        ++had;
+      }
+    }
+    lockSessions()[poolKey(*keys.front().place)].held += had;
+    return got;
+  });
+}
+
+void releaseManyOnServer(const std::vector<std::pair<ServerLockKey, bool>>& locks) {
+  // By ward: each has its own lock session.
+  QHash<QString, std::vector<std::pair<ServerLockKey, bool>>> byWard;
+  for (const auto& l : locks) byWard[poolKey(*l.first.place)].push_back(l);
+  for (const auto& group : byWard) {
+    QStringList excl, shared;
+    for (const auto& [k, exclusive] : group) (exclusive ? excl : shared) << QString::number(k.key);
+    try {
+      onLockSession(
+          group.front().first,
+          [&](ServerConnection& c) {
+            c.query(QStringLiteral("SELECT (SELECT count(pg_catalog.pg_advisory_unlock(k)) FROM unnest($1::bigint[]) AS k), "
+                                   "(SELECT count(pg_catalog.pg_advisory_unlock_shared(k)) FROM unnest($2::bigint[]) AS k)"),
+                    {QStringLiteral("{") + excl.join(QLatin1Char(',')) + QLatin1Char('}'),
+                     QStringLiteral("{") + shared.join(QLatin1Char(',')) + QLatin1Char('}')});
+            return 0;
+          },
+          -int(group.size()));
+    } catch (const Error&) {
+      // A session the server lost took its locks with it.
+    }
+  }
+}
+
 QString serverHolders(const ServerLockKey& k) {
   try {
     return onLockSession(k, [&](ServerConnection& c) {

@@ -472,6 +472,25 @@ TEST_P(Engines, AReplacementOverTheSameKeysKeepsEachRowOnceWithOrWithoutAUniqueI
   }
 }
 
+TEST_P(Engines, AReplacementRefusedForOneTableInUseLeavesEveryOtherFree) {
+  for (const QString& t : QStringList{"D_1_H", "D_1_R", "WK_H", "WK_R"}) {
+    loc.create(sample(t));
+    fill(loc, t);
+  }
+  auto other = holding({"D_1_R"});
+  const QString why = messageOf([&] { loc.replaceTogether({"D_1_H", "D_1_R"}, loc, {"WK_H", "WK_R"}, 300); });
+  EXPECT_TRUE(why.contains("D_1_R")) << why.toStdString();
+  // The header it did get went back at once: another program holds it now.
+  auto third = holding({"D_1_H"});
+  other->kill();
+  other->waitForFinished();
+  third->kill();
+  third->waitForFinished();
+  // Both free, the replacement goes through and its locks go with it.
+  EXPECT_NO_THROW(loc.replaceTogether({"D_1_H", "D_1_R"}, loc, {"WK_H", "WK_R"}));
+  auto after = holding({"D_1_H", "D_1_R"});
+}
+
 TEST_P(Engines, AReplacementOfTablesChangedSinceTheyWereReadIsRefused) {
   const QStringList plan{"D_1_H", "D_1_R"};
   // Not there yet: a new plan's tables, compared as missing.
