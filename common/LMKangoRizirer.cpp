@@ -384,9 +384,7 @@ int TLMKK::SetWKKKtoOrg() {
     if (planMode_ != QLatin1String("1")) {
       const QString kanjaCD = KanjaCDFromTableID(tableID_);
       if (!serials.Hold(kanjaCD)) throw db::Error(serials.ErrMsg);
-      bool taken = false;
-      for (const QString& t : PlanTableNames(tableID_)) taken = taken || c.location().exists(t);
-      if (taken) {
+      if (c.location().existsAny(PlanTableNames(tableID_))) {
         const int n = serials.Next(kanjaCD);
         if (n < 0) throw db::Error(serials.ErrMsg);
         tableID_ = MakeTableID(kanjaCD, QString::number(n));

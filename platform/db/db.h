@@ -173,6 +173,8 @@ class Location {
   // (always for a table the server keeps).
   QString filePath(const QString& table) const;
   bool exists(const QString& table) const;
+  // Whether any of the tables exists; on a ward, one round trip for all.
+  bool existsAny(const QStringList& tables) const;
   // Throws db::Error unless the table exists: that it is missing, or that the entry of its name
   // is no regular file (a link, a folder, a FIFO), which is never read as a table.
   void require(const QString& table) const;

@@ -147,6 +147,15 @@ bool Location::exists(const QString& table) const {
   return !filePath(table).isEmpty();
 }
 
+bool Location::existsAny(const QStringList& tables) const {
+  QStringList ward;
+  for (const QString& t : tables) {
+    if (onServer(t)) ward << t;
+    else if (!filePath(t).isEmpty()) return true;
+  }
+  return !ward.isEmpty() && serverExistsAny(*this, ward);
+}
+
 QString Location::newFilePath(const QString& table) const {
   checkName(table);
   return dir_ + QLatin1Char('/') + BaseName(table) + QStringLiteral(".db");

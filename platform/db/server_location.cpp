@@ -39,6 +39,13 @@ void serverRequire(const Location& loc, const QString& table) {
   requireServerName(*c, table);
 }
 
+bool serverExistsAny(const Location& loc, const QStringList& tables) {
+  auto c = session(loc);
+  for (const ServerTableRef& r : serverTableRefs(*c, tables))
+    if (!r.name.isEmpty()) return true;
+  return false;
+}
+
 void serverRequireAll(const Location& loc, const QStringList& tables) {
   auto c = session(loc);
   const std::vector<ServerTableRef> refs = serverTableRefs(*c, tables);

@@ -17,6 +17,7 @@ struct TableData;
 bool serverExists(const Location& loc, const QString& table);
 void serverRequire(const Location& loc, const QString& table);
 void serverRequireAll(const Location& loc, const QStringList& tables);
+bool serverExistsAny(const Location& loc, const QStringList& tables);
 // The ward's tables that loc claims whose names begin with prefix (without regard to case).
 QStringList serverTables(const Location& loc, const QString& prefix = {}, const QString& suffix = {});
 void serverCreate(const Location& loc, const TableDef& def);
