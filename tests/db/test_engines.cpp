@@ -542,7 +542,8 @@ TEST_P(Engines, TablesAreFoundByTheBeginningAndTheEndOfTheirNamesWithoutCase) {
     QStringList got = loc.tablesWithPrefix(c.prefix, c.suffix);
     got.sort();
     EXPECT_EQ(got, c.expected) << c.prefix << " … " << c.suffix;
-  }  EXPECT_TRUE(loc.existsAny({"D_9_H", "d_1_h"}));
+  }
+  EXPECT_TRUE(loc.existsAny({"D_9_H", "d_1_h"}));
   EXPECT_FALSE(loc.existsAny({"D_9_H", "D_1"}));
   EXPECT_FALSE(loc.existsAny({}));
 }
