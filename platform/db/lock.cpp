@@ -235,6 +235,15 @@ QString serverKeyText(const detail::ServerLockKey& k) {
   return QStringLiteral("pg:%1\n%2\n%3").arg(k.place->server, k.ward, k.label.toLower());
 }
 
+// A server lock just had, for the process's first user of it. The caller holds registryMutex.
+void registerServerLock(const QString& text, const detail::ServerLockKey& k, bool exclusive) {
+  Entry e;
+  e.exclusive = exclusive;
+  e.sharedUsers = exclusive ? 0 : 1;
+  e.server = std::make_shared<detail::ServerLockKey>(k);
+  registry().insert(text, e);
+}
+
 Try tryServer(const detail::ServerLockKey& k, bool exclusive) {
   const QString key = serverKeyText(k);
   std::lock_guard<std::mutex> guard(registryMutex());
@@ -247,11 +256,7 @@ Try tryServer(const detail::ServerLockKey& k, bool exclusive) {
     return Try::Got;
   }
   if (!(exclusive ? detail::tryExclusiveOnServer(k) : detail::trySharedOnServer(k))) return Try::Busy;
-  Entry e;
-  e.exclusive = exclusive;
-  e.sharedUsers = exclusive ? 0 : 1;
-  e.server = std::make_shared<detail::ServerLockKey>(k);
-  reg.insert(key, e);
+  registerServerLock(key, k, exclusive);
   return Try::Got;
 }
 
@@ -318,15 +323,8 @@ std::vector<std::shared_ptr<TableLock>> TableLock::onServerAll(const ServerPlace
           std::vector<std::shared_ptr<TableLock>> out;
           for (qsizetype i = 0; i < qsizetype(keys.size()); ++i) {
             auto it = reg.find(texts[i]);
-            if (it == reg.end()) {
-              Entry e;
-              e.exclusive = exclusive;
-              e.sharedUsers = exclusive ? 0 : 1;
-              e.server = std::make_shared<detail::ServerLockKey>(keys[size_t(i)]);
-              reg.insert(texts[i], e);
-            } else {
-              ++it->sharedUsers;
-            }
+            if (it == reg.end()) registerServerLock(texts[i], keys[size_t(i)], exclusive);
+            else ++it->sharedUsers;
             out.push_back(std::shared_ptr<TableLock>(new TableLock(texts[i], exclusive)));
           }
           return out;

@@ -3,7 +3,6 @@
 #include "platform/db/db.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -130,17 +129,13 @@ bool readFirstRow(const QString& path, const QString& table, const QList<QByteAr
 QList<std::pair<QString, QVariantList>> Location::firstRowsOf(const QString& prefix, const QString& suffix,
                                                               const QStringList& columns) const {
   QList<std::pair<QString, QVariantList>> out;
+  if (server_) out = serverFirstRowsOf(*this, prefix, suffix, columns);
+  // The folder's own tables (on a ward, the work tables kept on this PC).
+  const Location folder = server_ ? Location(dir_) : *this;
   QStringList local;
-  if (!server_) {
-    local = tablesWithPrefix(prefix, suffix);
-  } else {
-    out = serverFirstRowsOf(*this, prefix, suffix, columns);
-    // The tables a ward's installation keeps on this PC (its work tables).
-    if (QFileInfo(dir_).isDir())
-      for (const QString& t : Location(dir_).tablesWithPrefix(prefix, suffix))
-        if (!onServer(t)) local << t;
-  }
-  const auto rows = server_ ? Location(dir_).firstRows(local, columns) : firstRows(local, columns);
+  for (const QString& t : folder.tablesWithPrefix(prefix, suffix))
+    if (!onServer(t)) local << t;
+  const auto rows = folder.firstRows(local, columns);
   for (qsizetype i = 0; i < local.size(); ++i)
     if (rows[i]) out.append({local[i], *rows[i]});
   return out;

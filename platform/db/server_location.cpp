@@ -374,7 +374,7 @@ QList<std::pair<QString, QVariantList>> typedFirstRows(ServerConnection& c, cons
                        "E'\\n' ORDER BY k.i) FROM unnest($2::text[]) WITH ORDINALITY AS k(name, i) LEFT JOIN pg_catalog.pg_attribute a "
                        "ON a.attrelid = t.oid AND a.attname = k.name AND a.attnum > 0 AND NOT a.attisdropped) "
                        "FROM unnest($1::oid[]) AS t(oid) WHERE (SELECT true FROM pg_catalog.pg_class c WHERE c.oid = t.oid)"),
-        {QStringLiteral("{") + unknown.join(QLatin1Char(',')) + QLatin1Char('}'), ServerTextArray(columns)});
+        {ServerTextArray(unknown), ServerTextArray(columns)});
     std::lock_guard<std::mutex> g(columnTypesMutex());
     auto& known = columnTypes()[cacheKey];
     for (const QVariantList& r : t.data) {

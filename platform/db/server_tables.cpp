@@ -95,23 +95,7 @@ std::shared_ptr<ServerConnection> takeSession(const ServerPlace& place) {
   });
 }
 
-QString serverName(ServerConnection& c, const QString& table) {
-  checkName(table);
-  // Names compare without regard to case, as in a folder; they are ASCII apart from caseless
-  // Japanese, so lower() of any collation does.
-  // The ward's record of its tables has the index the server's catalog lacks (a look-up there is
-  // a scan of every table, index and sequence of the database).
-  const Rows r = c.keepsFirstRows()
-                     ? c.query(QStringLiteral("SELECT f.name FROM %1 f JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
-                                              "WHERE lower(f.name) = lower($1) ORDER BY f.name LIMIT 1")
-                                   .arg(c.table(QString::fromLatin1(kFirstRowsTable))),
-                               {BaseName(table)})
-                     : c.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                              "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
-                                              "AND lower(c.relname) = lower($2) ORDER BY c.relname LIMIT 1"),
-                               {c.ward(), BaseName(table)});
-  return r.isEmpty() ? QString() : r.value(0, 0).toString();
-}
+QString serverName(ServerConnection& c, const QString& table) { return serverTableRefs(c, {table}).front().name; }
 
 QString requireServerName(ServerConnection& c, const QString& table) {
   const QString name = serverName(c, table);
@@ -174,24 +158,35 @@ TableDef serverStructure(ServerConnection& c, const QString& name) {
 
 std::vector<ServerTableRef> serverTableRefs(ServerConnection& c, const QStringList& tables) {
   std::vector<ServerTableRef> out(size_t(tables.size()));
-  if (!c.keepsFirstRows()) {
-    for (qsizetype i = 0; i < tables.size(); ++i) out[size_t(i)].name = serverName(c, tables[i]);
-    return out;
-  }
-  QStringList lowered;
+  QStringList names;
   for (const QString& t : tables) {
     checkName(t);
-    lowered << BaseName(t).toLower();
+    names << BaseName(t);
   }
-  // Of several spellings the first in name order, as serverName gives.
-  const Rows r = c.query(QStringLiteral("SELECT DISTINCT ON (lower(f.name)) lower(f.name), f.name, f.rel::oid::bigint FROM %1 f "
-                                        "JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name "
-                                        "WHERE lower(f.name) = ANY($1::text[]) ORDER BY lower(f.name), f.name")
+  // Names compare without regard to case, as in a folder; they are ASCII apart from caseless
+  // Japanese, so lower() of any collation does. Of several spellings the first in name order.
+  if (!c.keepsFirstRows()) {
+    // A ward made before its record of tables: the catalog, a scan of every table, index and
+    // sequence of the database for each name.
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      const Rows r = c.query(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                            "ON n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind = 'r' "
+                                            "AND lower(c.relname) = lower($2) ORDER BY c.relname LIMIT 1"),
+                             {c.ward(), names[i]});
+      if (!r.isEmpty()) out[size_t(i)].name = r.value(0, 0).toString();
+    }
+    return out;
+  }
+  // The record has the index on names without case that the catalog lacks.
+  const Rows r = c.query(QStringLiteral("SELECT DISTINCT ON (k.i) k.i, f.name, f.rel::oid::bigint FROM unnest($1::text[]) WITH ORDINALITY AS k(name, i) "
+                                        "JOIN %1 f ON lower(f.name) = lower(k.name) "
+                                        "JOIN pg_catalog.pg_class c ON c.oid = f.rel::oid AND c.relname = f.name ORDER BY k.i, f.name")
                              .arg(c.table(QString::fromLatin1(kFirstRowsTable))),
-                         {ServerTextArray(lowered)});
-  QHash<QString, ServerTableRef> found;
-  for (const QVariantList& row : r.data) found.insert(row.at(0).toString(), {row.at(1).toString(), row.at(2).toLongLong()});
-  for (qsizetype i = 0; i < tables.size(); ++i) out[size_t(i)] = found.value(lowered[i]);
+                         {ServerTextArray(names)});
+  for (const QVariantList& row : r.data) {
+    const qsizetype i = row.at(0).toLongLong() - 1;
+    if (i >= 0 && i < names.size()) out[size_t(i)] = {row.at(1).toString(), row.at(2).toLongLong()};
+  }
   return out;
 }
 
@@ -585,7 +580,7 @@ std::vector<bool> tryManyOnServer(const std::vector<ServerLockKey>& keys, bool e
     const Rows r = c.query(QStringLiteral("SELECT k.i, %1(k.key) FROM unnest($1::bigint[]) WITH ORDINALITY AS k(key, i) ORDER BY k.i")
                                .arg(exclusive ? QStringLiteral("pg_catalog.pg_try_advisory_lock")
                                               : QStringLiteral("pg_catalog.pg_try_advisory_lock_shared")),
-                           {QStringLiteral("{") + list.join(QLatin1Char(',')) + QLatin1Char('}')});
+                           {ServerTextArray(list)});
     int had = 0;
     for (const QVariantList& row : r.data) {
       const qsizetype i = row.at(0).toLongLong() - 1;
@@ -612,8 +607,7 @@ void releaseManyOnServer(const std::vector<std::pair<ServerLockKey, bool>>& lock
           [&](ServerConnection& c) {
             c.query(QStringLiteral("SELECT (SELECT count(pg_catalog.pg_advisory_unlock(k)) FROM unnest($1::bigint[]) AS k), "
                                    "(SELECT count(pg_catalog.pg_advisory_unlock_shared(k)) FROM unnest($2::bigint[]) AS k)"),
-                    {QStringLiteral("{") + excl.join(QLatin1Char(',')) + QLatin1Char('}'),
-                     QStringLiteral("{") + shared.join(QLatin1Char(',')) + QLatin1Char('}')});
+                    {ServerTextArray(excl), ServerTextArray(shared)});
             return 0;
           },
           -int(group.size()));
