@@ -57,8 +57,11 @@ int OpenLockFile(const QString& path) {
   const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
   for (int attempt = 0;; ++attempt) {
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != ENOENT || attempt == 20) return fd;
-    // No lock folder: never made yet, or removed by its last user since.
+    if (fd >= 0 || errno != ENOENT || attempt == 200) return fd;
+    // No lock folder: never made yet, or removed by its last user since. Programs that lock and
+    // let go in a tight loop can take it away again and again between the making and the
+    // opening; a pause lets the making win.
+    if (attempt >= 10) ::usleep(1000);
     if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST) return -1;
   }
 }
