@@ -29,7 +29,7 @@ struct Connection::Attachment {
 };
 
 Connection::Connection(const Location& location) : location_(location) {
-  db_ = openDb(QStringLiteral(":memory:"), false, true);
+  db_ = openDb(QStringLiteral(":memory:"), false, true, true);
 }
 
 Connection::~Connection() {
@@ -89,7 +89,7 @@ void Connection::attach(const QString& table, bool writing) {
   sqlite3_stmt* st = nullptr;
   const QByteArray sql = QStringLiteral("ATTACH ? AS %1").arg(a->schema).toUtf8();
   sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr);
-  const QByteArray p = path.toUtf8();
+  const QByteArray p = (isWorkTable(base) ? workFileUri(path) : path).toUtf8();
   sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
   int rc = sqlite3_step(st);
   sqlite3_finalize(st);
@@ -128,6 +128,7 @@ void Connection::attach(const QString& table, bool writing) {
     sqlite3_exec(db_, QStringLiteral("DETACH %1").arg(a->schema).toUtf8().constData(), nullptr, nullptr, nullptr);
     fail(msg);
   }
+  // Outside a transaction SQLite also spares the journal's extra header writes a synced file needs.
   if (isWorkTable(base))
     sqlite3_exec(db_, QStringLiteral("PRAGMA %1.synchronous=OFF").arg(a->schema).toUtf8().constData(), nullptr,
                  nullptr, nullptr);

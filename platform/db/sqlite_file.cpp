@@ -2,9 +2,13 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/db/folder.h"
 #include "platform/text/collate.h"
@@ -184,10 +188,69 @@ QString translate(sqlite3* db, int rc, const QString& table) {
   }
 }
 
-sqlite3* openDb(const QString& path, bool readOnly, bool create) {
+namespace {
+
+// The files of the VFS below are the default VFS's files with their sync made a no-op. The
+// default VFS hands out a few method tables (one per locking style); each gets one copy.
+constexpr char kWorkVfs[] = "lumera-work";
+
+int skipSync(sqlite3_file*, int) { return SQLITE_OK; }
+
+const sqlite3_io_methods* withoutSync(const sqlite3_io_methods* real) {
+  static std::mutex m;
+  static std::vector<std::pair<const sqlite3_io_methods*, std::unique_ptr<sqlite3_io_methods>>> copies;
+  const std::lock_guard<std::mutex> lock(m);
+  for (const auto& c : copies)
+    if (c.first == real) return c.second.get();
+  auto copy = std::make_unique<sqlite3_io_methods>(*real);
+  copy->xSync = skipSync;
+  copies.emplace_back(real, std::move(copy));
+  return copies.back().second.get();
+}
+
+sqlite3_vfs* realVfs() {
+  static sqlite3_vfs* const real = sqlite3_vfs_find(nullptr);
+  return real;
+}
+
+int workOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  sqlite3_vfs* real = realVfs();
+  const int rc = real->xOpen(real, name, f, flags, outFlags);
+  if (f->pMethods) f->pMethods = withoutSync(f->pMethods);
+  return rc;
+}
+
+int workDelete(sqlite3_vfs*, const char* name, int) {
+  // Nor is the folder synced after a journal goes.
+  sqlite3_vfs* real = realVfs();
+  return real->xDelete(real, name, 0);
+}
+
+void registerWorkVfs() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static sqlite3_vfs vfs = *realVfs();
+    vfs.pNext = nullptr;
+    vfs.zName = kWorkVfs;
+    vfs.xOpen = workOpen;
+    vfs.xDelete = workDelete;
+    sqlite3_vfs_register(&vfs, 0);
+  });
+}
+
+}  // namespace
+
+QString workFileUri(const QString& path) {
+  registerWorkVfs();
+  return QStringLiteral("file:%1?vfs=%2")
+      .arg(QString::fromLatin1(QUrl::toPercentEncoding(path, "/")), QLatin1String(kWorkVfs));
+}
+
+sqlite3* openDb(const QString& path, bool readOnly, bool create, bool uri) {
   sqlite3* db = nullptr;
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (create) flags |= SQLITE_OPEN_CREATE;
+  if (uri) flags |= SQLITE_OPEN_URI;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const QString msg = translate(db, rc, QFileInfo(path).completeBaseName());

@@ -45,7 +45,15 @@ QStringList dropGuardStatements(const QString& prefix);
 // The engine's answer in words a user can act on.
 QString translate(sqlite3* db, int rc, const QString& table);
 
-sqlite3* openDb(const QString& path, bool readOnly = false, bool create = false);
+// uri: the connection also takes "file:" names (workFileUri) in ATTACH. Plain paths stay paths.
+sqlite3* openDb(const QString& path, bool readOnly = false, bool create = false, bool uri = false);
+
+// The name under which ATTACH opens a work table's file without ever waiting for the disk.
+// A work table is one workstation's scratch, rebuilt by the step that uses it; it is kept as
+// PRAGMA synchronous=OFF keeps a file (a killed program leaves a journal SQLite rolls back, only
+// a power cut may cost the file), which the PRAGMA alone cannot promise: SQLite refuses it inside
+// a transaction, where most work tables are first attached.
+QString workFileUri(const QString& path);
 
 // One connection on one table file, closed on scope exit.
 class FileDb {

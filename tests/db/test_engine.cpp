@@ -201,6 +201,33 @@ TEST(Engine, SqlAcrossManyTablesOfALocation) {
   EXPECT_EQ(total, 15);
 }
 
+// Work tables are attached by a "file:" name of their own; a folder whose name holds the
+// characters such a name gives a meaning to must work as any other, transactions and all.
+TEST(Engine, WorkTablesInAFolderOfAnyNameKeepTheirTransactions) {
+  QTemporaryDir tmp;
+  const QString dir = tmp.path() + "/病棟 %41 ?a=b #1";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const Location loc(dir);
+  loc.create(TableDef{"WK_看護計画", {{"k", Kind::Integer}, {"v", Kind::Text, 10}}, {}});
+  loc.create(TableDef{"M_患者情報", {{"k", Kind::Integer}, {"v", Kind::Text, 10}}, {}});
+  {
+    Connection c(loc);
+    Transaction tx(c);
+    c.exec("INSERT INTO WK_看護計画 VALUES (1, '作業')");
+    c.exec("INSERT INTO M_患者情報 SELECT k, v FROM WK_看護計画");
+    tx.commit();
+    Transaction undone(c);
+    c.exec("INSERT INTO WK_看護計画 VALUES (2, '取消')");
+    c.exec("DELETE FROM M_患者情報");
+  }
+  // Only the files of the folder's own name were written.
+  EXPECT_EQ(QDir(dir).entryList({"*.db"}, QDir::Files).size(), 2);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+  Connection c(loc);
+  EXPECT_EQ(c.query("SELECT group_concat(v) FROM WK_看護計画").value(0, 0).toString(), "作業");
+  EXPECT_EQ(c.query("SELECT group_concat(v) FROM M_患者情報").value(0, 0).toString(), "作業");
+}
+
 TEST(Engine, BrokenAndMissingTablesAreReportedPlainly) {
   Folder f;
   QFile junk(f.tmp.path() + "/M_患者情報.db");
