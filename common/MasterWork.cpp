@@ -53,6 +53,8 @@ struct Held {
   db::StepLock doingStep;  // and what it is held for, which another workstation can ask about
   int users = 0;
   QString doing;
+  db::Location location;  // of the ward's hold, and its step's name, to name who took it over
+  QString stepName;
 };
 
 QMutex& registryMutex() {
@@ -102,6 +104,32 @@ void TMasterHold::Release() {
   paths_.clear();
 }
 
+bool TMasterHold::Lost(QString* HeldBy) const {
+  struct Step {
+    db::StepLock lock;
+    db::Location location;
+    QString name;
+  };
+  std::vector<Step> steps;
+  {
+    const QMutexLocker lock(&registryMutex());
+    for (const QString& p : paths_) {
+      auto it = registry().find(p);
+      if (it != registry().end() && it->step.isHeld()) steps.push_back({it->step, it->location, it->stepName});
+    }
+  }
+  for (const Step& s : steps) {
+    try {
+      if (s.lock.stillHeld()) continue;
+      if (HeldBy) *HeldBy = s.location.stepHolders(s.name);
+      return true;
+    } catch (const db::Error&) {
+      // The server does not answer: nothing can be written to it either.
+    }
+  }
+  return false;
+}
+
 void TMasterHold::SetHolderName(const QString& Name) { holderName() = Name; }
 
 QString TMasterHold::HolderName() {
@@ -136,6 +164,8 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
             try {
               Held h;
               h.step = Location.lockStep(step, QString(), 0);
+              h.location = Location;
+              h.stepName = step;
               // Only the holder of the hold takes this one, so it is free.
               h.doingStep = Location.lockStep(step + QLatin1Char(':') + Doing, QString(), 0);
               h.users = 1;
@@ -184,7 +214,7 @@ TMasterHold TMasterHold::Take(const db::Location& Location, const QStringList& M
           while (rc != 0 && errno == EINTR);
           if (rc == 0) {
             writeHolder(fd, HolderName() + QLatin1Char('\n') + Doing);
-            registry().insert(path, Held{fd, {}, {}, 1, Doing});
+            registry().insert(path, Held{fd, {}, {}, 1, Doing, {}, {}});
             hold.paths_ << path;
             break;
           }
@@ -276,6 +306,12 @@ void TMasterWork::RequireEditable() const {
   RequireLoaded();
   if (readOnly_)
     throw db::Error(QStringLiteral("%1は読み取り専用で開いているため、変更と保存はできません。\n%2").arg(masterName_, heldBy_));
+  // Saved over the master, these edits would silently undo those of whoever edits it now.
+  QString to;
+  if (editing_.IsHeld() && editing_.Lost(&to))
+    throw db::Error(QStringLiteral("サーバーとの接続が切れている間に、%1を%2が編集用に開きました。"
+                                   "この画面の変更は保存できません。画面を閉じて、開き直してください。")
+                        .arg(masterName_, to.isEmpty() ? QStringLiteral("他の端末またはプログラム") : to));
 }
 
 void TMasterWork::RequireLoaded() const {

@@ -41,6 +41,10 @@ class TMasterHold {
   static TMasterHold Take(const db::Location& Location, const QStringList& Masters, const QString& Doing,
                           int WaitMs = 0);
   bool IsHeld() const { return !paths_.isEmpty(); }
+  // A hold on a ward's server ends with the session that took it (a server restart); the program
+  // takes it again unless another program took it meanwhile. False while it is had (or the
+  // server cannot be asked: the next write says so); true when lost, with who has it now.
+  bool Lost(QString* HeldBy) const;
   void Release();
 
   // The name other programs are told; by default the application's name.

@@ -115,11 +115,22 @@ class StepLock {
   StepLock() = default;
   explicit StepLock(std::shared_ptr<TableLock> lock) : lock_(std::move(lock)) {}
   bool isHeld() const { return lock_ != nullptr; }
+  // Held and not lost since: see TableLock::held(). Throws when the ward's server cannot be reached.
+  bool stillHeld() const;
   void release() { lock_.reset(); }
 
  private:
   std::shared_ptr<TableLock> lock_;
 };
+
+// A ward's server that restarted (or ended a session) let go every lock and use mark the
+// sessions held; each program takes its own again on a new session as soon as the server
+// answers, unless another program took one meanwhile (then it is lost: StepLock::stillHeld).
+// KeepServerHolds does it now (no round trip while the sessions live); the first lock or mark a
+// process takes on a ward starts doing it every two seconds, off the user's thread, for as long
+// as the application runs.
+void KeepServerHolds();
+void KeepServerHoldsWhileRunning();
 
 // Texts of one field longer than its Shift-JIS byte limit: rows that another tool wrote (the
 // limit a table file carries for stock tools counts characters).

@@ -240,6 +240,7 @@ QString serverKeyText(const detail::ServerLockKey& k) {
 
 // A server lock just had, for the process's first user of it. The caller holds registryMutex.
 void registerServerLock(const QString& text, const detail::ServerLockKey& k, bool exclusive) {
+  KeepServerHoldsWhileRunning();
   Entry e;
   e.exclusive = exclusive;
   e.sharedUsers = exclusive ? 0 : 1;
@@ -409,6 +410,17 @@ TableLock::ReleaseTogether::~ReleaseTogether() {
   std::vector<std::pair<detail::ServerLockKey, bool>> locks;
   locks.swap(pendingReleases);
   detail::releaseManyOnServer(locks);
+}
+
+bool TableLock::held() const {
+  std::shared_ptr<detail::ServerLockKey> server;
+  {
+    std::lock_guard<std::mutex> guard(registryMutex());
+    auto it = registry().find(key_);
+    if (it == registry().end()) return false;
+    server = it->server;
+  }
+  return !server || detail::serverLockHeld(*server);
 }
 
 TableLock::~TableLock() {

@@ -58,6 +58,11 @@ class TableLock {
   static std::vector<std::shared_ptr<TableLock>> onServerAll(const ServerPlace& place, const QStringList& tables, bool exclusive,
                                                              int waitMs);
 
+  // Whether the lock is still had. A lock of a ward's server ends with the session that took it
+  // (a server restart); the process takes it again on a new session unless another program took
+  // it meanwhile, and then it is not had any more. Throws when the server cannot be reached.
+  bool held() const;
+
   // While one lives, the server locks let go on its thread are let go together when it ends.
   class ReleaseTogether {
    public:

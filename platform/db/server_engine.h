@@ -97,6 +97,12 @@ ServerLockKey serverLockKey(const ServerPlace& place, const QString& what);
 bool trySharedOnServer(const ServerLockKey& k);
 bool tryExclusiveOnServer(const ServerLockKey& k);
 void releaseOnServer(const ServerLockKey& k, bool exclusive);
+// Whether the process still holds the lock: a server that lost the lock session (a restart)
+// let it go; it is taken again on a new session unless another program took it meanwhile.
+// Throws when the server cannot be reached.
+bool serverLockHeld(const ServerLockKey& k);
+// Takes again, on new sessions, what sessions the servers lost held. No round trip while they live.
+void keepServerLocks();
 // The same for several locks of one ward in one round trip: whether each was had; each key
 // once. The release takes locks of any wards, each with its kind.
 std::vector<bool> tryManyOnServer(const std::vector<ServerLockKey>& keys, bool exclusive);

@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/db/folder.h"
@@ -485,9 +488,19 @@ std::mutex& lockSessionMutex() {
   return m;
 }
 
+// What the process holds on a ward, as the server counts it (a lock taken twice is let go twice).
+struct Taken {
+  int shared = 0;
+  int exclusive = 0;
+};
+
 struct LockSession {
+  std::shared_ptr<const ServerPlace> place;
   ServerConnection* session = nullptr;
-  int held = 0;  // locks had and not let go
+  std::map<qint64, Taken> held;
+  // Held until the server lost the session, and taken by another program before this one could
+  // take them again: the holder is told (serverLockHeld) and nothing is let go for them.
+  std::set<qint64> lost;
 };
 
 QHash<QString, LockSession>& lockSessions() {
@@ -495,15 +508,62 @@ QHash<QString, LockSession>& lockSessions() {
   return s;
 }
 
-// Runs f on the ward's lock session, made again when the server lost it. The session of a ward
-// that holds no lock any more goes when another ward's is needed.
+// On a new session, the locks the lost one held: a server that restarted, or that ended the
+// session, let them go although their holders still count on them. The caller holds the mutex.
+void takeAgain(ServerConnection& c, LockSession& ls) {
+  for (auto it = ls.held.begin(); it != ls.held.end();) {
+    const qint64 key = it->first;
+    Taken got;
+    bool all = true;
+    auto take = [&](bool exclusive, int times, int& had) {
+      for (int i = 0; all && i < times; ++i) {
+        all = c.query(exclusive ? QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock($1::bigint)")
+                                : QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock_shared($1::bigint)"),
+                      {key})
+                  .value(0, 0)
+                  .toBool();
+        if (all) ++had;
+      }
+    };
+    take(true, it->second.exclusive, got.exclusive);
+    take(false, it->second.shared, got.shared);
+    if (all) {
+      ++it;
+      continue;
+    }
+    for (int i = 0; i < got.exclusive; ++i) c.query(QStringLiteral("SELECT pg_catalog.pg_advisory_unlock($1::bigint)"), {key});
+    for (int i = 0; i < got.shared; ++i) c.query(QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_shared($1::bigint)"), {key});
+    ls.lost.insert(key);
+    it = ls.held.erase(it);
+  }
+}
+
+// The ward's lock session, alive: made again, with what the process held, when the server lost
+// it. Throws when the server cannot be reached (what was held is then taken again next time).
+// The caller holds the mutex.
+ServerConnection& liveLockSession(const ServerPlace& place, LockSession& ls) {
+  ServerConnection*& c = ls.session;
+  if (c && !c->alive()) {
+    delete c;
+    c = nullptr;
+  }
+  if (!c) {
+    auto fresh = std::make_unique<ServerConnection>(place.server, place.ward);
+    takeAgain(*fresh, ls);
+    c = fresh.release();
+  }
+  return *c;
+}
+
+// Runs f on the ward's lock session. The session of a ward where nothing is held any more goes
+// when another ward's is needed.
 template <typename F>
-auto onLockSession(const ServerLockKey& k, F f, int change = 0) {
+auto onLockSession(const ServerLockKey& k, F f) {
   std::lock_guard<std::mutex> g(lockSessionMutex());
   const QString key = poolKey(*k.place);
   if (!lockSessions().contains(key)) {
     for (auto it = lockSessions().begin(); it != lockSessions().end();) {
-      if (it->held <= 0) {
+      if (it->held.empty() && it->lost.empty()) {
         delete it->session;
         it = lockSessions().erase(it);
       } else {
@@ -512,14 +572,23 @@ auto onLockSession(const ServerLockKey& k, F f, int change = 0) {
     }
   }
   LockSession& ls = lockSessions()[key];
-  ls.held += change;
-  ServerConnection*& c = ls.session;
-  if (c && !c->alive()) {
-    delete c;
-    c = nullptr;
+  if (!ls.place) ls.place = k.place;
+  return f(liveLockSession(*k.place, ls), ls);
+}
+
+// Counts a lock as let go and, while the session that took it lives, lets it go on the server (a
+// lost session took it along). The caller holds the mutex.
+bool letGo(LockSession& ls, qint64 key, bool exclusive) {
+  auto it = ls.held.find(key);
+  if (it == ls.held.end()) {
+    ls.lost.erase(key);
+    return false;
   }
-  if (!c) c = new ServerConnection(k.place->server, k.place->ward);
-  return f(*c);
+  int& n = exclusive ? it->second.exclusive : it->second.shared;
+  if (n <= 0) return false;
+  --n;
+  if (it->second.exclusive == 0 && it->second.shared == 0) ls.held.erase(it);
+  return ls.session && ls.session->alive();
 }
 
 QString oidText(quint32 v) { return QString::number(v); }
@@ -540,34 +609,44 @@ ServerLockKey serverLockKey(const ServerPlace& place, const QString& what) {
 }
 
 bool trySharedOnServer(const ServerLockKey& k) {
-  return onLockSession(k, [&](ServerConnection& c) {
+  return onLockSession(k, [&](ServerConnection& c, LockSession& ls) {
     const bool got = c.query(QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock_shared($1::bigint)"), {k.key}).value(0, 0).toBool();
-    if (got) ++lockSessions()[poolKey(*k.place)].held;
+    if (got) {
+      ls.lost.erase(k.key);
+      ++ls.held[k.key].shared;
+    }
     return got;
   });
 }
 
 bool tryExclusiveOnServer(const ServerLockKey& k) {
-  return onLockSession(k, [&](ServerConnection& c) {
+  return onLockSession(k, [&](ServerConnection& c, LockSession& ls) {
     const bool got = c.query(QStringLiteral("SELECT pg_catalog.pg_try_advisory_lock($1::bigint)"), {k.key}).value(0, 0).toBool();
-    if (got) ++lockSessions()[poolKey(*k.place)].held;
+    if (got) {
+      ls.lost.erase(k.key);
+      ++ls.held[k.key].exclusive;
+    }
     return got;
   });
 }
 
 void releaseOnServer(const ServerLockKey& k, bool exclusive) {
-  try {
-    onLockSession(
-        k,
-        [&](ServerConnection& c) {
-          c.query(exclusive ? QStringLiteral("SELECT pg_catalog.pg_advisory_unlock($1::bigint)")
-                            : QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_shared($1::bigint)"),
-                  {k.key});
-          return 0;
-        },
-        -1);
-  } catch (const Error&) {
-    // A session the server lost took its locks with it.
+  releaseManyOnServer({{k, exclusive}});
+}
+
+bool serverLockHeld(const ServerLockKey& k) {
+  return onLockSession(k, [&](ServerConnection&, LockSession& ls) { return ls.held.count(k.key) > 0; });
+}
+
+void keepServerLocks() {
+  std::lock_guard<std::mutex> g(lockSessionMutex());
+  for (auto it = lockSessions().begin(); it != lockSessions().end(); ++it) {
+    if (it->held.empty()) continue;
+    try {
+      liveLockSession(*it->place, *it);
+    } catch (const Error&) {
+      // Not reachable yet: tried again next time.
+    }
   }
 }
 
@@ -576,41 +655,40 @@ std::vector<bool> tryManyOnServer(const std::vector<ServerLockKey>& keys, bool e
   if (keys.empty()) return got;
   QStringList list;
   for (const ServerLockKey& k : keys) list << QString::number(k.key);
-  return onLockSession(keys.front(), [&](ServerConnection& c) {
+  return onLockSession(keys.front(), [&](ServerConnection& c, LockSession& ls) {
     const Rows r = c.query(QStringLiteral("SELECT k.i, %1(k.key) FROM unnest($1::bigint[]) WITH ORDINALITY AS k(key, i) ORDER BY k.i")
                                .arg(exclusive ? QStringLiteral("pg_catalog.pg_try_advisory_lock")
                                               : QStringLiteral("pg_catalog.pg_try_advisory_lock_shared")),
                            {ServerTextArray(list)});
-    int had = 0;
     for (const QVariantList& row : r.data) {
       const qsizetype i = row.at(0).toLongLong() - 1;
       if (i >= 0 && i < qsizetype(got.size()) && row.at(1).toBool()) {
         got[size_t(i)] = true;
-        ++had;
+        const qint64 key = keys[size_t(i)].key;
+        ls.lost.erase(key);
+        ++(exclusive ? ls.held[key].exclusive : ls.held[key].shared);
       }
     }
-    lockSessions()[poolKey(*keys.front().place)].held += had;
     return got;
   });
 }
 
 void releaseManyOnServer(const std::vector<std::pair<ServerLockKey, bool>>& locks) {
+  std::lock_guard<std::mutex> g(lockSessionMutex());
   // By ward: each has its own lock session.
-  QHash<QString, std::vector<std::pair<ServerLockKey, bool>>> byWard;
-  for (const auto& l : locks) byWard[poolKey(*l.first.place)].push_back(l);
-  for (const auto& group : byWard) {
-    QStringList excl, shared;
-    for (const auto& [k, exclusive] : group) (exclusive ? excl : shared) << QString::number(k.key);
+  QHash<QString, std::pair<QStringList, QStringList>> byWard;  // exclusive, shared
+  for (const auto& [k, exclusive] : locks) {
+    const QString ward = poolKey(*k.place);
+    auto it = lockSessions().find(ward);
+    if (it == lockSessions().end() || !letGo(*it, k.key, exclusive)) continue;
+    (exclusive ? byWard[ward].first : byWard[ward].second) << QString::number(k.key);
+  }
+  for (auto w = byWard.begin(); w != byWard.end(); ++w) {
     try {
-      onLockSession(
-          group.front().first,
-          [&](ServerConnection& c) {
-            c.query(QStringLiteral("SELECT (SELECT count(pg_catalog.pg_advisory_unlock(k)) FROM unnest($1::bigint[]) AS k), "
-                                   "(SELECT count(pg_catalog.pg_advisory_unlock_shared(k)) FROM unnest($2::bigint[]) AS k)"),
-                    {ServerTextArray(excl), ServerTextArray(shared)});
-            return 0;
-          },
-          -int(group.size()));
+      lockSessions()[w.key()].session->query(
+          QStringLiteral("SELECT (SELECT count(pg_catalog.pg_advisory_unlock(k)) FROM unnest($1::bigint[]) AS k), "
+                         "(SELECT count(pg_catalog.pg_advisory_unlock_shared(k)) FROM unnest($2::bigint[]) AS k)"),
+          {ServerTextArray(w->first), ServerTextArray(w->second)});
     } catch (const Error&) {
       // A session the server lost took its locks with it.
     }
@@ -619,7 +697,7 @@ void releaseManyOnServer(const std::vector<std::pair<ServerLockKey, bool>>& lock
 
 QString serverHolders(const ServerLockKey& k) {
   try {
-    return onLockSession(k, [&](ServerConnection& c) {
+    return onLockSession(k, [&](ServerConnection& c, LockSession&) {
       const quint64 u = quint64(k.key);
       const Rows r = c.query(QStringLiteral("SELECT DISTINCT a.application_name FROM pg_catalog.pg_locks l "
                                             "JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "

@@ -3,11 +3,14 @@
 // lives and naming it; on a ward, a shared advisory lock held by a session of its own, which the
 // server names by program and workstation and dates by the statement that took the lock (the
 // session sends nothing else while it holds the mark).
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,8 +19,9 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <vector>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include "platform/db/db.h"
 #include "platform/db/lock.h"
@@ -91,10 +95,22 @@ std::map<QString, std::vector<std::unique_ptr<ServerConnection>>>& markPool() {
 }
 QString markPoolKey(const ServerPlace& place) { return place.server + QLatin1Char('\n') + place.ward; }
 
+class ServerUse;
+
+// The marks of the process on wards, for KeepServerHolds; also held while a mark uses its session.
+std::mutex& marksMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<ServerUse*>& marks() {
+  static std::set<ServerUse*> s;
+  return s;
+}
+
 class ServerUse : public UseMark {
  public:
   ServerUse(const ServerPlace& place, const QString& name)
-      : poolKey_(markPoolKey(place)), key_(detail::serverLockKey(place, useStem(name)).key) {
+      : place_(place), poolKey_(markPoolKey(place)), key_(detail::serverLockKey(place, useStem(name)).key) {
     {
       std::lock_guard<std::mutex> g(markPoolMutex());
       auto& idle = markPool()[poolKey_];
@@ -106,15 +122,14 @@ class ServerUse : public UseMark {
       }
     }
     if (!session_) session_ = std::make_unique<ServerConnection>(place.server, place.ward);
-    pid_ = session_
-               ->query(QStringLiteral("SELECT pg_catalog.pg_backend_pid() FROM pg_catalog.pg_advisory_lock_shared($1::bigint)"),
-                       {key_})
-               .value(0, 0)
-               .toInt();
-    std::lock_guard<std::mutex> g(ownMutex());
-    ownBackends().insert(pid_);
+    mark();
+    KeepServerHoldsWhileRunning();
+    std::lock_guard<std::mutex> g(marksMutex());
+    marks().insert(this);
   }
   ~ServerUse() override {
+    std::lock_guard<std::mutex> m(marksMutex());
+    marks().erase(this);
     {
       std::lock_guard<std::mutex> g(ownMutex());
       ownBackends().remove(pid_);
@@ -131,7 +146,33 @@ class ServerUse : public UseMark {
     }
   }
 
+  // Made again on a new session when the server lost this one (a mark is shared: nobody can
+  // have taken it meanwhile). The caller holds marksMutex.
+  void keep() {
+    if (session_->alive()) return;
+    try {
+      auto fresh = std::make_unique<ServerConnection>(place_.server, place_.ward);
+      session_ = std::move(fresh);
+      mark();
+    } catch (const Error&) {
+      // Not reachable yet: tried again next time.
+    }
+  }
+
  private:
+  void mark() {
+    const int pid = session_
+                        ->query(QStringLiteral("SELECT pg_catalog.pg_backend_pid() FROM pg_catalog.pg_advisory_lock_shared($1::bigint)"),
+                                {key_})
+                        .value(0, 0)
+                        .toInt();
+    std::lock_guard<std::mutex> g(ownMutex());
+    ownBackends().remove(pid_);
+    pid_ = pid;
+    ownBackends().insert(pid_);
+  }
+
+  ServerPlace place_;
   std::unique_ptr<ServerConnection> session_;
   QString poolKey_;
   qint64 key_;
@@ -196,6 +237,39 @@ QHash<QString, QList<UseHolder>> serverUses(const ServerPlace& place, const QStr
 }
 
 }  // namespace
+
+bool StepLock::stillHeld() const { return lock_ && lock_->held(); }
+
+void KeepServerHolds() {
+  detail::keepServerLocks();
+  std::lock_guard<std::mutex> g(marksMutex());
+  for (ServerUse* m : marks()) m->keep();
+}
+
+void KeepServerHoldsWhileRunning() {
+  static std::atomic<bool> started{false};
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || started.exchange(true)) return;
+  // A server that does not answer may take seconds to give up on: never on the user's thread.
+  QMetaObject::invokeMethod(
+      app,
+      [app] {
+        auto* timer = new QTimer(app);
+        QObject::connect(timer, &QTimer::timeout, [] {
+          static std::atomic<bool> busy{false};
+          if (busy.exchange(true)) return;
+          QThreadPool::globalInstance()->start([] {
+            try {
+              KeepServerHolds();
+            } catch (...) {
+            }
+            busy = false;
+          });
+        });
+        timer->start(2000);
+      },
+      Qt::QueuedConnection);
+}
 
 std::shared_ptr<UseMark> Location::markUse(const QString& name) const {
   if (server_) return std::make_shared<ServerUse>(*server_, name);

@@ -2,7 +2,9 @@
 // between workstations: a restore elsewhere is refused naming who edits, until that one ends.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHostInfo>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/MasterWork.h"
+#include "platform/db/server.h"
 #include "tests/support/testenv.h"
 
 using namespace lumera;
@@ -56,4 +59,50 @@ TEST(MasterHoldBetweenPrograms, ARestoreIsRefusedNamingTheEditorUntilItEnds) {
   editor->kill();
   editor->waitForFinished(10000);
   EXPECT_TRUE(TMasterHold::Take(data, {QStringLiteral("D_項目情報")}, QStringLiteral("回復中"), 5000).IsHeld());
+}
+
+// A ward's server that restarts ends the session of an editor's hold while the editor goes on:
+// the hold is taken again, or, when another program took it first, known lost with its taker,
+// so that the editor's save cannot undo the other's edits.
+TEST(MasterHoldBetweenPrograms, AHoldTheServerLetGoIsTakenAgainOrKnownLostToItsTaker) {
+  const QString ws = QStringLiteral("hold-%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+  qputenv("LUMERA_WORKSTATION", ws.toUtf8());
+  test::TempInstall inst;
+  ASSERT_TRUE(inst.ok()) << inst.error().toStdString();
+  const db::Location data = inst.data();
+  const TMasterHold hold = TMasterHold::Take(data, {QStringLiteral("D_項目情報")}, QStringLiteral("編集中"));
+  QString who;
+  EXPECT_FALSE(hold.Lost(&who));
+  if (!data.server()) return;
+
+  db::ServerConnection admin(data.server()->server, data.server()->ward);
+  auto endSessions = [&] {
+    const QVariantList mine{QStringLiteral("%@") + ws};
+    admin.query(QStringLiteral("SELECT count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
+                               "WHERE application_name LIKE $1 AND pid <> pg_catalog.pg_backend_pid()"),
+                mine);
+    QElapsedTimer t;
+    t.start();
+    auto left = [&] {
+      return admin.query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE application_name LIKE $1 "
+                                        "AND pid <> pg_catalog.pg_backend_pid()"),
+                         mine)
+          .value(0, 0)
+          .toInt();
+    };
+    while (left() > 0 && t.elapsed() < 5000) QThread::msleep(20);
+    ASSERT_EQ(left(), 0);
+  };
+  endSessions();
+  EXPECT_FALSE(hold.Lost(&who)) << "taken again: nobody wanted it meanwhile";
+
+  endSessions();
+  auto editor = test::startChild("edit-masters", {});
+  while (!editor->canReadLine() && editor->waitForReadyRead(10000)) {
+  }
+  ASSERT_EQ(editor->readLine().trimmed(), "ready");
+  EXPECT_TRUE(hold.Lost(&who));
+  EXPECT_TRUE(who.contains(ws)) << who.toStdString();
+  editor->kill();
+  editor->waitForFinished(10000);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/db/db.h"
+#include "platform/db/lock.h"
 #include "platform/db/server.h"
 #include "tests/support/testenv.h"
 
@@ -216,6 +217,31 @@ LUMERA_CHILD_MODE("engines-use", [](const QStringList& a) {
     std::fputs("again\n", stdout);
     std::fflush(stdout);
     QThread::sleep(30);
+    return 0;
+  } catch (const Error& e) {
+    std::fputs(e.message().toUtf8().constData(), stdout);
+    return 3;
+  }
+});
+
+// Arguments: engine, folder, ward, workstation, table, two steps, a use. Holds them all; told
+// "keep", takes again what the server let go and says which steps it still holds.
+LUMERA_CHILD_MODE("engines-keep", [](const QStringList& a) {
+  try {
+    qputenv("LUMERA_WORKSTATION", a[3].toUtf8());
+    const Location loc = locationFor(a[0], a[1], a[2]);
+    const std::vector<OpenTable> held = loc.hold({a[4]});
+    const StepLock first = loc.lockStep(a[5], QString(), 0), second = loc.lockStep(a[6], QString(), 0);
+    const auto mark = loc.markUse(a[7]);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return 4;
+    while (in.readLine().trimmed() == "keep") {
+      KeepServerHolds();
+      std::printf("%d %d\n", int(first.stillHeld()), int(second.stillHeld()));
+      std::fflush(stdout);
+    }
     return 0;
   } catch (const Error& e) {
     std::fputs(e.message().toUtf8().constData(), stdout);
@@ -583,6 +609,63 @@ TEST_P(Engines, UsesAreSeenByOthersWithTheirWorkstationAndGoWithTheirProgram) {
   t.start();
   while (!loc.usesOf({"0000001_1"}).isEmpty() && t.elapsed() < 5000) QThread::msleep(20);
   EXPECT_TRUE(loc.usesOf({"0000001_1"}).isEmpty());
+}
+
+// A server restart ends the sessions that held a program's locks and marks while the program
+// goes on: it takes them again, and knows which another program took first.
+TEST_P(Engines, HoldsAndUsesEndedByTheServerAreTakenAgainUnlessAnotherTookThem) {
+  loc.create(sample("D_1_H"));
+  const QString ws = QStringLiteral("keep-%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+  auto child = test::startChild(QStringLiteral("engines-keep"),
+                                {engine(), dir.path(), ward, ws, "D_1_H", "editing:d_a", "editing:d_b", "0000001_1"});
+  ASSERT_TRUE(child->waitForReadyRead(15000));
+  ASSERT_EQ(child->readLine().trimmed(), "ready");
+  auto keep = [&] {
+    child->write("keep\n");
+    EXPECT_TRUE(child->waitForReadyRead(15000));
+    return child->readLine().trimmed();
+  };
+  if (GetParam() == Engine::Folder) {
+    EXPECT_EQ(keep(), "1 1");
+    return;
+  }
+  ServerConnection admin(test::TestServer(), ward);
+  auto sessions = [&] {
+    return admin.query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE application_name LIKE $1"),
+                       {QStringLiteral("%@") + ws})
+        .value(0, 0)
+        .toInt();
+  };
+  auto endSessions = [&] {
+    admin.query(QStringLiteral("SELECT count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
+                               "WHERE application_name LIKE $1"),
+                {QStringLiteral("%@") + ws});
+    QElapsedTimer t;
+    t.start();
+    while (sessions() > 0 && t.elapsed() < 5000) QThread::msleep(20);
+    ASSERT_EQ(sessions(), 0);
+  };
+  ASSERT_GE(sessions(), 2);
+  endSessions();
+  EXPECT_TRUE(loc.usesOf({"0000001_1"}).isEmpty()) << "the mark went with its session";
+
+  // Another program takes one of the steps while the server has let it go.
+  StepLock taken = loc.lockStep("editing:d_a", QString(), 0);
+  EXPECT_EQ(keep(), "0 1");
+  const auto uses = loc.usesOf({"0000001_1"}).value("0000001_1");
+  ASSERT_EQ(uses.size(), 1);
+  EXPECT_EQ(uses.first().host, ws);
+  EXPECT_FALSE(messageOf([&] { loc.lockStep("editing:d_b", QString(), 0); }).isEmpty());
+  EXPECT_FALSE(messageOf([&] { TableLock::exclusive(loc, "D_1_H"); }).isEmpty()) << "the table is held again";
+
+  // A lost lock stays lost although its taker has let go since; the rest is taken again as often.
+  taken.release();
+  endSessions();
+  EXPECT_EQ(keep(), "0 1");
+  EXPECT_EQ(loc.usesOf({"0000001_1"}).value("0000001_1").size(), 1);
+  EXPECT_NO_THROW(loc.lockStep("editing:d_a", QString(), 0));
+  child->kill();
+  child->waitForFinished();
 }
 
 TEST_P(Engines, AppendMatchesFieldsByNameAndTakesAllRowsOrNone) {
