@@ -309,7 +309,7 @@ void TMasterWork::RequireEditable() const {
   // Saved over the master, these edits would silently undo those of whoever edits it now.
   QString to;
   if (editing_.IsHeld() && editing_.Lost(&to))
-    throw db::Error(QStringLiteral("サーバーとの接続が切れている間に、%1を%2が編集用に開きました。"
+    throw db::Error(QStringLiteral("サーバーとの接続が切れている間に、%1を %2 が編集用に開きました。"
                                    "この画面の変更は保存できません。画面を閉じて、開き直してください。")
                         .arg(masterName_, to.isEmpty() ? QStringLiteral("他の端末またはプログラム") : to));
 }
