@@ -639,13 +639,32 @@ bool serverLockHeld(const ServerLockKey& k) {
 }
 
 void keepServerLocks() {
-  std::lock_guard<std::mutex> g(lockSessionMutex());
-  for (auto it = lockSessions().begin(); it != lockSessions().end(); ++it) {
-    if (it->held.empty()) continue;
+  // The new sessions are made without the mutex: a server that does not answer may take seconds
+  // to give up on, and a program letting go of a lock (a window closing) must not wait for that.
+  std::vector<std::shared_ptr<const ServerPlace>> lost;
+  {
+    std::lock_guard<std::mutex> g(lockSessionMutex());
+    for (const LockSession& ls : lockSessions())
+      if (!ls.held.empty() && (!ls.session || !ls.session->alive())) lost.push_back(ls.place);
+  }
+  for (const auto& place : lost) {
+    std::unique_ptr<ServerConnection> fresh;
     try {
-      liveLockSession(*it->place, *it);
+      fresh = std::make_unique<ServerConnection>(place->server, place->ward);
     } catch (const Error&) {
-      // Not reachable yet: tried again next time.
+      continue;  // not reachable yet: tried again next time
+    }
+    std::lock_guard<std::mutex> g(lockSessionMutex());
+    auto it = lockSessions().find(poolKey(*place));
+    // Meanwhile everything may have been let go, or a step of the program made the session anew.
+    if (it == lockSessions().end() || it->held.empty() || (it->session && it->session->alive())) continue;
+    delete it->session;
+    it->session = nullptr;
+    try {
+      takeAgain(*fresh, *it);
+      it->session = fresh.release();
+    } catch (const Error&) {
+      // Lost again: what was held is taken again next time.
     }
   }
 }

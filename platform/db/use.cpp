@@ -107,6 +107,11 @@ std::set<ServerUse*>& marks() {
   return s;
 }
 
+quint64 nextId() {
+  static std::atomic<quint64> n{0};
+  return ++n;
+}
+
 class ServerUse : public UseMark {
  public:
   ServerUse(const ServerPlace& place, const QString& name)
@@ -146,16 +151,18 @@ class ServerUse : public UseMark {
     }
   }
 
+  quint64 id() const { return id_; }
+  const ServerPlace& place() const { return place_; }
+  bool alive() { return session_->alive(); }
   // Made again on a new session when the server lost this one (a mark is shared: nobody can
   // have taken it meanwhile). The caller holds marksMutex.
-  void keep() {
+  void renew(std::unique_ptr<ServerConnection> fresh) {
     if (session_->alive()) return;
+    session_ = std::move(fresh);
     try {
-      auto fresh = std::make_unique<ServerConnection>(place_.server, place_.ward);
-      session_ = std::move(fresh);
       mark();
     } catch (const Error&) {
-      // Not reachable yet: tried again next time.
+      // Lost again: made again next time.
     }
   }
 
@@ -172,6 +179,7 @@ class ServerUse : public UseMark {
     ownBackends().insert(pid_);
   }
 
+  const quint64 id_ = nextId();
   ServerPlace place_;
   std::unique_ptr<ServerConnection> session_;
   QString poolKey_;
@@ -242,8 +250,27 @@ bool StepLock::stillHeld() const { return lock_ && lock_->held(); }
 
 void KeepServerHolds() {
   detail::keepServerLocks();
-  std::lock_guard<std::mutex> g(marksMutex());
-  for (ServerUse* m : marks()) m->keep();
+  // As the locks: the sessions are made without the mutex, which a mark let go needs.
+  std::vector<std::pair<quint64, ServerPlace>> lost;
+  {
+    std::lock_guard<std::mutex> g(marksMutex());
+    for (ServerUse* m : marks())
+      if (!m->alive()) lost.emplace_back(m->id(), m->place());
+  }
+  for (const auto& [id, place] : lost) {
+    std::unique_ptr<ServerConnection> fresh;
+    try {
+      fresh = std::make_unique<ServerConnection>(place.server, place.ward);
+    } catch (const Error&) {
+      continue;  // not reachable yet: tried again next time
+    }
+    std::lock_guard<std::mutex> g(marksMutex());
+    for (ServerUse* m : marks())
+      if (m->id() == id) {
+        m->renew(std::move(fresh));
+        break;
+      }
+  }
 }
 
 void KeepServerHoldsWhileRunning() {
