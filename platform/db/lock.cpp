@@ -423,6 +423,8 @@ bool TableLock::held() const {
   return !server || detail::serverLockHeld(*server);
 }
 
+bool StepLock::stillHeld() const { return lock_ && lock_->held(); }
+
 TableLock::~TableLock() {
   std::lock_guard<std::mutex> guard(registryMutex());
   auto& reg = registry();

@@ -576,8 +576,8 @@ auto onLockSession(const ServerLockKey& k, F f) {
   return f(liveLockSession(*k.place, ls), ls);
 }
 
-// Counts a lock as let go and, while the session that took it lives, lets it go on the server (a
-// lost session took it along). The caller holds the mutex.
+// Counts a lock as let go; true when the server still counts it (a lost one it does not). The
+// caller holds the mutex.
 bool letGo(LockSession& ls, qint64 key, bool exclusive) {
   auto it = ls.held.find(key);
   if (it == ls.held.end()) {
@@ -588,7 +588,7 @@ bool letGo(LockSession& ls, qint64 key, bool exclusive) {
   if (n <= 0) return false;
   --n;
   if (it->second.exclusive == 0 && it->second.shared == 0) ls.held.erase(it);
-  return ls.session && ls.session->alive();
+  return true;
 }
 
 QString oidText(quint32 v) { return QString::number(v); }
@@ -703,13 +703,16 @@ void releaseManyOnServer(const std::vector<std::pair<ServerLockKey, bool>>& lock
     (exclusive ? byWard[ward].first : byWard[ward].second) << QString::number(k.key);
   }
   for (auto w = byWard.begin(); w != byWard.end(); ++w) {
+    // A session the server lost took its locks with it.
+    ServerConnection* c = lockSessions()[w.key()].session;
+    if (!c || !c->alive()) continue;
     try {
-      lockSessions()[w.key()].session->query(
+      c->query(
           QStringLiteral("SELECT (SELECT count(pg_catalog.pg_advisory_unlock(k)) FROM unnest($1::bigint[]) AS k), "
                          "(SELECT count(pg_catalog.pg_advisory_unlock_shared(k)) FROM unnest($2::bigint[]) AS k)"),
           {ServerTextArray(w->first), ServerTextArray(w->second)});
     } catch (const Error&) {
-      // A session the server lost took its locks with it.
+      // Lost in this very moment: the same.
     }
   }
 }

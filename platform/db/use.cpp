@@ -246,8 +246,6 @@ QHash<QString, QList<UseHolder>> serverUses(const ServerPlace& place, const QStr
 
 }  // namespace
 
-bool StepLock::stillHeld() const { return lock_ && lock_->held(); }
-
 void KeepServerHolds() {
   detail::keepServerLocks();
   // As the locks: the sessions are made without the mutex, which a mark let go needs.
