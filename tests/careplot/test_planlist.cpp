@@ -126,7 +126,7 @@ TEST_F(PlanListFixture, APlanSavedWhileTheListIsBuiltIsListedWholeOrNotAtAll) {
   auto tablesOf = [](const QString& id) {
     return QStringList{MakeTableNameH(id), MakeTableNameD(id), MakeTableNameR(id), MakeTableNameC(id)};
   };
-  std::atomic<bool> stop{false};
+  std::atomic<bool> stop{false}, done{false};
   std::thread writer([&] {
     // New plans appear, and one plan is saved over and over with the other path name.
     for (int i = 0; i < 60 && !stop; ++i) {
@@ -135,13 +135,19 @@ TEST_F(PlanListFixture, APlanSavedWhileTheListIsBuiltIsListedWholeOrNotAtAll) {
         kango.replaceTogether(tablesOf("0000103_1"), kango, tablesOf(i % 2 ? before : after));
       } catch (const db::Error& e) {
         ADD_FAILURE() << e.message().toStdString();
-        return;
+        break;
       }
     }
+    done = true;
   });
-  int rounds = 0;
-  for (; rounds < 200 && !HasFailure(); ++rounds) {
-    ASSERT_EQ(list.MakeListKango(), 0) << list.ErrMsg.toStdString();
+  // The list is rebuilt for as long as the writer writes, however slow a loaded machine makes
+  // either of them; only a failure stops the writer early.
+  while (!HasFailure()) {
+    const bool last = done;
+    if (list.MakeListKango() != 0) {
+      ADD_FAILURE() << list.ErrMsg.toStdString();
+      break;
+    }
     const db::Rows& r = list.Select();
     for (int i = 0; i < r.size(); ++i) {
       const QString id = TableIDFromName(r.value(i, QStringLiteral("TableName")).toString());
@@ -149,7 +155,7 @@ TEST_F(PlanListFixture, APlanSavedWhileTheListIsBuiltIsListedWholeOrNotAtAll) {
       const QString p = r.value(i, QStringLiteral("Path")).toString();
       EXPECT_TRUE(p == "前" || p == "後") << id.toStdString() << ": " << p.toStdString();
     }
-    if (r.size() == 63) break;  // every plan of the writer is there
+    if (last) break;
   }
   stop = true;
   writer.join();
