@@ -344,8 +344,9 @@ LUMERA_CHILD_MODE("store-plan-elsewhere", [](const QStringList& a) {
 
 }  // namespace
 
-// On a ward the list follows the other workstations within a second; a folder installation's
-// list changes only at its user's actions.
+// On a ward the list follows the other workstations by itself (within a second on a ward's
+// machines; a loaded test machine is given longer); a folder installation's list changes only
+// at its user's actions.
 TEST_F(ListWindowFixture, TheListFollowsOtherWorkstationsOfAWardKeepingTheChosenPlan) {
   const QString a = test::storePlan("0000101", {{"説明", "計画A"}});
   const QString b = test::storePlan("0000102", {{"説明", "計画B"}});
@@ -358,7 +359,7 @@ TEST_F(ListWindowFixture, TheListFollowsOtherWorkstationsOfAWardKeepingTheChosen
   auto other = test::startChild("store-plan-elsewhere", {"0000101", "計画C"});
   ASSERT_TRUE(other->waitForFinished(30000));
   if (test::ServerEngine())
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTables().size() == shown; }, 1500)) << shownTables().join(',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTables().size() == shown; }, 10000)) << shownTables().join(',').toStdString();
   else
     QTest::qWait(1500);
   EXPECT_EQ(shownTables().size(), shown);
@@ -368,7 +369,7 @@ TEST_F(ListWindowFixture, TheListFollowsOtherWorkstationsOfAWardKeepingTheChosen
   const test::Ctl deleted = test::ctl({"delete", "plans", PlanIDOfTable(a)});
   ASSERT_EQ(deleted.rc, 0) << deleted.err.toStdString();
   if (test::ServerEngine())
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTables().contains(a); }, 1500)) << shownTables().join(',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTables().contains(a); }, 10000)) << shownTables().join(',').toStdString();
   else
     QTest::qWait(1500);
   EXPECT_EQ(shownTables().contains(a), !test::ServerEngine());

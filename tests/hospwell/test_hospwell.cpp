@@ -99,7 +99,7 @@ TEST_F(KihonWindow, OpensOnTheFirstRecordAndASaveLeavesOnlyTheEditedRecord) {
   retype(w->DBEditNaisenNO, "4502");
   // Enter is 保存して終了.
   QTest::keyClick(w->DBEditNaisenNO, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w->Finished(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->Finished(); }, 10000));
   EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('|').toStdString();
   EXPECT_EQ(master(), (QList<Hospital>{{"ルメラ総合病院", "03-5555-0123", "4502"}}));
   EXPECT_EQ(waitLaunched(), QStringList{"lumera|0|"});

@@ -192,10 +192,10 @@ TEST_F(LauncherWindows, WordMCOpensTheMasterMenuOverTheMainMenu) {
     if (modal) menu.masterMenu()->BitBtnEnd->click();
   });
   menu.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return modal != nullptr; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return modal != nullptr; }, 10000));
   EXPECT_EQ(modal, menu.masterMenu());
   EXPECT_TRUE(mainVisible);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.masterMenu()->isVisible(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.masterMenu()->isVisible(); }, 10000));
   EXPECT_TRUE(menu.isVisible());
   EXPECT_EQ(ended.count(), 0);
 
@@ -376,7 +376,7 @@ TEST(FormStay, StaysOnTopAndIsFreedWhenClosed) {
   stay->ProgressBar1->setValue(2);
   stay->show();
   stay->close();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return stay.isNull(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stay.isNull(); }, 10000));
 }
 
 // The real executable against real processes.

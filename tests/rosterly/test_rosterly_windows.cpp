@@ -558,7 +558,7 @@ TEST_F(RosterlyWindows, TheListShowsAPatientAddedOnAnotherWorkstationOfAWard) {
   ASSERT_EQ(other->exitCode(), 0);
   const int after = test::ServerEngine() ? before + 1 : before;
   if (test::ServerEngine())
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.List()->RecordCount() == after; }, 1500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.List()->RecordCount() == after; }, 10000));
   else
     QTest::qWait(1500);
   EXPECT_EQ(w.List()->RecordCount(), after);

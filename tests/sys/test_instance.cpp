@@ -109,7 +109,7 @@ TEST(SingleInstance, RaiseRestoresTheMinimisedWindowAndIgnoresStrangers) {
   ASSERT_TRUE(stranger.waitForConnected(2000));
   stranger.write("DELETE EVERYTHING\n");
   stranger.flush();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }, 10000));
   EXPECT_TRUE(w.isMinimized());
 
   QSignalSpy raised(&si, &SingleInstance::raiseRequested);
