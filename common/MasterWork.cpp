@@ -261,6 +261,7 @@ db::Connection& TMasterWork::Conn() {
 void TMasterWork::Load(const std::function<void(db::Connection&)>& Fill, bool ForEditing) {
   loaded_ = false;
   readOnly_ = false;
+  versions_.clear();
   try {
     db::Connection& c = Conn();
     // Work tables filled from elsewhere (a backup folder) no longer edit the master.
@@ -279,6 +280,8 @@ void TMasterWork::Load(const std::function<void(db::Connection&)>& Fill, bool Fo
         heldBy_ = e.message().section(QLatin1Char('\n'), 0, 0);
       }
     }
+    // Read under the hold, before the rows: a save elsewhere in between is refused, never missed.
+    if (ForEditing && !readOnly_ && location_.onServer(masters_.value(0))) versions_ = location_.versions(masters_);
     Fill(c);
     loaded_ = true;
   } catch (const db::Error& e) {
@@ -312,6 +315,49 @@ void TMasterWork::RequireEditable() const {
     throw db::Error(QStringLiteral("サーバーとの接続が切れている間に、%1を %2 が編集用に開きました。"
                                    "この画面の変更は保存できません。画面を閉じて、開き直してください。")
                         .arg(masterName_, to.isEmpty() ? QStringLiteral("他の端末またはプログラム") : to));
+}
+
+namespace {
+
+QString savedElsewhereText(const QString& master) {
+  return QStringLiteral("%1は、この画面で開いた後に他の端末またはプログラムで保存されています。"
+                        "この画面の変更は保存できません。画面を閉じて、開き直してください。")
+      .arg(master);
+}
+
+}  // namespace
+
+void TMasterWork::ReplaceMasters(const QStringList& Masters, const db::Location& Source, const QStringList& Srcs) {
+  RequireEditable();
+  if (versions_.isEmpty() || Masters != masters_) {
+    location_.replaceTogether(Masters, Source, Srcs);
+    return;
+  }
+  try {
+    QStringList after;
+    location_.replaceTogether(Masters, Source, Srcs, 2000, &versions_, &after);
+    versions_ = after;
+  } catch (const db::Error& e) {
+    if (e.stale()) throw db::Error(savedElsewhereText(masterName_), db::Error::Reason::Stale);
+    throw;
+  }
+}
+
+void TMasterWork::CheckUnchanged() const {
+  RequireEditable();
+  if (!versions_.isEmpty() && location_.versions(masters_) != versions_)
+    throw db::Error(savedElsewhereText(masterName_), db::Error::Reason::Stale);
+}
+
+void TMasterWork::Saved() {
+  if (versions_.isEmpty()) return;
+  try {
+    versions_ = location_.versions(masters_);
+  } catch (const db::Error&) {
+    // The server stopped answering after the commit. Refusing the next save for it would cost
+    // the nurse what she types meanwhile on a false alarm; the hold still guards the master.
+    versions_.clear();
+  }
 }
 
 void TMasterWork::RequireLoaded() const {

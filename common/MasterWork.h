@@ -85,6 +85,16 @@ class TMasterWork {
   // save ask this.
   void RequireEditable() const;
 
+  // The save. A ward's hold can end with a server restart; if another workstation opened, saved
+  // and closed the master before this program took its hold again, the hold alone cannot tell,
+  // so the masters' versions as loaded are compared: a save over a master saved elsewhere since
+  // is refused with a text for the user. ReplaceMasters replaces Masters by Srcs of Source
+  // together; a save written in place asks CheckUnchanged before it and calls Saved after its
+  // commit.
+  void ReplaceMasters(const QStringList& Masters, const db::Location& Source, const QStringList& Srcs);
+  void CheckUnchanged() const;
+  void Saved();
+
  private:
   QStringList masters_;
   QStringList work_;
@@ -94,6 +104,9 @@ class TMasterWork {
   std::unique_ptr<db::Connection> conn_;
   std::vector<db::OpenTable> held_;
   TMasterHold editing_;
+  // The ward's masters as loaded for editing (or last saved here); empty where a hold cannot be
+  // lost (a folder installation's hold dies only with its program).
+  QStringList versions_;
   bool loaded_ = false;
   bool readOnly_ = false;
   QString heldBy_;  // the refusal that named the master's editor

@@ -61,7 +61,7 @@ int TLMCKihonInfo::LoadMasterToWork() {
 int TLMCKihonInfo::SaveWorkToMaster() {
   ErrMsg.clear();
   try {
-    data_->RequireEditable();
+    data_->CheckUnchanged();
     db::Connection& c = conn();
     const db::Rows first = c.query(
         QStringLiteral("SELECT \"病院名\", \"電話番号\", \"内線\" FROM \"%1\" ORDER BY rowid LIMIT 1").arg(kWork));
@@ -74,6 +74,7 @@ int TLMCKihonInfo::SaveWorkToMaster() {
     c.exec(QStringLiteral("DELETE FROM \"%1\"").arg(kMaster));
     c.exec(QStringLiteral("INSERT INTO \"%1\" (\"病院名\", \"電話番号\", \"内線\") VALUES (?, ?, ?)").arg(kMaster), values);
     tx.commit();
+    data_->Saved();
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message() + kMasterKept;

@@ -2,7 +2,6 @@
 // between workstations: a restore elsewhere is refused naming who edits, until that one ends.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QRandomGenerator>
 #include <QThread>
@@ -12,7 +11,6 @@
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
 #include "common/MasterWork.h"
-#include "platform/db/server.h"
 #include "tests/support/testenv.h"
 
 using namespace lumera;
@@ -75,24 +73,7 @@ TEST(MasterHoldBetweenPrograms, AHoldTheServerLetGoIsTakenAgainOrKnownLostToItsT
   EXPECT_FALSE(hold.Lost(&who));
   if (!data.server()) return;
 
-  db::ServerConnection admin(data.server()->server, data.server()->ward);
-  auto endSessions = [&] {
-    const QVariantList mine{QStringLiteral("%@") + ws};
-    admin.query(QStringLiteral("SELECT count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
-                               "WHERE application_name LIKE $1 AND pid <> pg_catalog.pg_backend_pid()"),
-                mine);
-    QElapsedTimer t;
-    t.start();
-    auto left = [&] {
-      return admin.query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE application_name LIKE $1 "
-                                        "AND pid <> pg_catalog.pg_backend_pid()"),
-                         mine)
-          .value(0, 0)
-          .toInt();
-    };
-    while (left() > 0 && t.elapsed() < 5000) QThread::msleep(20);
-    ASSERT_EQ(left(), 0);
-  };
+  auto endSessions = [&] { ASSERT_EQ(test::EndWorkstationSessions(data.server()->server, data.server()->ward, ws), 0); };
   endSessions();
   EXPECT_FALSE(hold.Lost(&who)) << "taken again: nobody wanted it meanwhile";
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include "common/WorkTableModel.h"
@@ -362,4 +363,42 @@ TEST_F(HizukeSData, AMasterEditedOnAnotherWorkstationOpensForReadingOnly) {
     EXPECT_TRUE(out[1].contains("が編集中です")) << out[1].toStdString();
   }
   EXPECT_EQ(hizukeSTable(m), "1:1:入院日 2:2:手術日");
+}
+
+// A server restart ends the session of this workstation's hold; before the hold is taken again,
+// another workstation opens the master, saves and closes. The hold alone cannot tell: the save
+// here is refused, the other's entry kept, and this window's edits saved after opening again.
+TEST_F(HizukeSData, AMasterSavedElsewhereWhileTheServerLetGoOfTheHoldIsNotSavedOver) {
+  if (!test::ServerEngine()) GTEST_SKIP() << "a folder installation's hold ends only with its program";
+  const QString ws = QStringLiteral("hizukes-%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+  qputenv("LUMERA_WORKSTATION", ws.toUtf8());
+  addHizukeS(m, {{1, 1, "入院日"}});
+  dm = std::make_unique<TLMCHizukeS>();
+  load();
+  ASSERT_EQ(dm->AddSetsumei("退院日"), 0) << dm->ErrMsg.toStdString();
+  ASSERT_EQ(test::EndWorkstationSessions(inst.data().server()->server, inst.ward(), ws), 0);
+
+  auto child = test::startChild("hizukes-other-workstation", {});
+  ASSERT_TRUE(child->waitForFinished(30000));
+  const QStringList out = QString::fromUtf8(child->readAllStandardOutput()).split(QChar(0x1e));
+  ASSERT_GE(out.size(), 6) << out.join('\n').toStdString();
+  ASSERT_EQ(out[0], "loaded=0 readonly=0 rows=1") << out[1].toStdString();
+  ASSERT_EQ(out[4], "save=0") << out[5].toStdString();
+  const QString saved = hizukeSTable(m);
+  EXPECT_TRUE(saved.contains("追加")) << saved.toStdString();
+
+  EXPECT_EQ(dm->SaveWorkToMaster(), -1);
+  EXPECT_TRUE(dm->ErrMsg.startsWith("日付説明マスタは、この画面で開いた後に他の端末またはプログラムで保存されています。"))
+      << dm->ErrMsg.toStdString();
+  EXPECT_EQ(hizukeSTable(m), saved);
+
+  // Opened again: the other's entry is there, and what is added now is saved with it, again and
+  // again (a save of this window's own is no change elsewhere).
+  dm = std::make_unique<TLMCHizukeS>();
+  load();
+  ASSERT_EQ(dm->AddSetsumei("退院日"), 0) << dm->ErrMsg.toStdString();
+  ASSERT_EQ(dm->SaveWorkToMaster(), 0) << dm->ErrMsg.toStdString();
+  ASSERT_EQ(dm->AddSetsumei("転棟日"), 0) << dm->ErrMsg.toStdString();
+  ASSERT_EQ(dm->SaveWorkToMaster(), 0) << dm->ErrMsg.toStdString();
+  for (const char* text : {"入院日", "追加", "退院日", "転棟日"}) EXPECT_TRUE(hizukeSTable(m).contains(text)) << text;
 }

@@ -636,15 +636,7 @@ TEST_P(Engines, HoldsAndUsesEndedByTheServerAreTakenAgainUnlessAnotherTookThem) 
         .value(0, 0)
         .toInt();
   };
-  auto endSessions = [&] {
-    admin.query(QStringLiteral("SELECT count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
-                               "WHERE application_name LIKE $1"),
-                {QStringLiteral("%@") + ws});
-    QElapsedTimer t;
-    t.start();
-    while (sessions() > 0 && t.elapsed() < 5000) QThread::msleep(20);
-    ASSERT_EQ(sessions(), 0);
-  };
+  auto endSessions = [&] { ASSERT_EQ(test::EndWorkstationSessions(test::TestServer(), ward, ws), 0); };
   ASSERT_GE(sessions(), 2);
   endSessions();
   EXPECT_TRUE(loc.usesOf({"0000001_1"}).isEmpty()) << "the mark went with its session";

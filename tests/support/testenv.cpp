@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QApplication>
 #include <QMap>
 
 #include <QRandomGenerator>
+#include <QThread>
 
 #include "common/ConstDef.h"
 #include "common/FuncGetPath.h"
@@ -71,6 +73,25 @@ TempInstall::TempInstall(bool demo) {
 bool ServerEngine() {
   return qEnvironmentVariable("LUMERA_TEST_ENGINE") == QLatin1String("server") ||
          !qEnvironmentVariable("LUMERA_TEST_ENGINE_PG").isEmpty();
+}
+
+int EndWorkstationSessions(const QString& server, const QString& ward, const QString& workstation) {
+  db::ServerConnection admin(server, ward);
+  const QVariantList theirs{QStringLiteral("%@") + workstation};
+  admin.query(QStringLiteral("SELECT count(pg_catalog.pg_terminate_backend(pid)) FROM pg_catalog.pg_stat_activity "
+                             "WHERE application_name LIKE $1 AND pid <> pg_catalog.pg_backend_pid()"),
+              theirs);
+  auto left = [&] {
+    return admin.query(QStringLiteral("SELECT count(*) FROM pg_catalog.pg_stat_activity WHERE application_name LIKE $1 "
+                                      "AND pid <> pg_catalog.pg_backend_pid()"),
+                       theirs)
+        .value(0, 0)
+        .toInt();
+  };
+  QElapsedTimer t;
+  t.start();
+  while (left() > 0 && t.elapsed() < 5000) QThread::msleep(20);
+  return left();
 }
 
 QString TestServer() {

@@ -86,6 +86,10 @@ void installTestFonts();
 bool ServerEngine();
 QString TestServer();
 
+// Ends, as a restart of the server would, the sessions that the programs of a workstation have
+// with a ward's server (all but the caller's own); the number still there after five seconds.
+int EndWorkstationSessions(const QString& server, const QString& ward, const QString& workstation);
+
 // The location of a folder as the programs see it: with the server engine, the current
 // installation's data or plan folder comes with its ward; any other folder is a folder alone.
 db::Location LocationOf(const QString& dir);
