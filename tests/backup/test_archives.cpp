@@ -293,7 +293,7 @@ TEST_F(AutoBackupArchives, SomethingThatIsNoFileUnderTheArchivesNameIsSaidSo) {
   QDir().mkpath(backupDir() + "/LM20040213M.lzh");
   const QString fifo = backupDir() + "/LM20040214M.lzh";
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  for (const QString name : {QStringLiteral("LM20040213M.lzh"), QStringLiteral("LM20040214M.lzh")}) {
+  for (const QString& name : {QStringLiteral("LM20040213M.lzh"), QStringLiteral("LM20040214M.lzh")}) {
     QString work, err;
     EXPECT_EQ(ExtractAutoBackupFile(nullptr, name, work, err), -1);
     EXPECT_EQ(test::str(err), test::str(QStringLiteral("通常のファイルではありません（フォルダまたは特殊なファイルです）。：") +

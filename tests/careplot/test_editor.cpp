@@ -496,8 +496,9 @@ TEST_F(EditorFixture, ASaveOverAPlanSavedElsewhereSinceItOpenedIsRefusedAndOffer
     EXPECT_EQ(planTables("0000101").size(), c.plans * 4);
     // The other's save stands in every case.
     EXPECT_EQ(db::Connection(kango).query(QStringLiteral("SELECT 説明 FROM \"%1\"").arg(stored)).value(0, 0).toString(), "他の端末の変更");
-    if (c.answer == ui::Answer::Yes)
+    if (c.answer == ui::Answer::Yes) {
       EXPECT_EQ(db::Connection(kango).query("SELECT 説明 FROM \"D_0000101_2_H\"").value(0, 0).toString(), "私の変更");
+    }
     editor->hide();
     editor.reset();
   }

@@ -631,7 +631,9 @@ TEST(Engine, ABatchCopiesFromAnotherFolderOnlyWhatTheSuiteWouldWrite) {
       Connection m(medium.loc);
       m.exec("INSERT INTO T_sample (番号, 名称, 順) VALUES (1, ?, 0.5), (2, 'b', 1)", {fifteen});
     }
-    if (*c.sql) ASSERT_FALSE(stockSqlite(medium.loc.filePath("T_sample"), c.sql).contains("rror"));
+    if (*c.sql) {
+      ASSERT_FALSE(stockSqlite(medium.loc.filePath("T_sample"), c.sql).contains("rror"));
+    }
     ReplaceBatch batch(live.loc, medium.loc);
     if (c.refused) {
       EXPECT_THROW(batch.stage({"T_sample"}, {"T_sample"}), Error);

@@ -27,9 +27,13 @@ Ctl ctl(const QStringList& args) { return test::ctl(args, 30000); }
 // Puts an entry of the given kind in place of path; a link leads to target.
 void makeEntry(const QString& kind, const QString& path, const QString& target) {
   QFile::remove(path);
-  if (kind == "link") ASSERT_TRUE(QFile::link(target, path));
-  if (kind == "fifo") ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-  if (kind == "folder") ASSERT_TRUE(QDir().mkdir(path));
+  if (kind == "link") {
+    ASSERT_TRUE(QFile::link(target, path));
+  } else if (kind == "fifo") {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+  } else if (kind == "folder") {
+    ASSERT_TRUE(QDir().mkdir(path));
+  }
 }
 
 QStringList patientNames(const QString& dataDir) {

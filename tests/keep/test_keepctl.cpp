@@ -124,7 +124,7 @@ TEST_F(KeepCtl, APlanIdTheSuiteCannotHaveWrittenIsNotRestored) {
   ASSERT_EQ(ctl({"backup", "plans", bkup.path()}).rc, 0);
   // The first plan again under a serial that is no number.
   const db::Location b = test::LocationOf(bkup.path());
-  for (const QString& k : {"H", "D", "R", "C"})
+  for (const QString k : {"H", "D", "R", "C"})
     b.replace("D_0000101_abc_" + k, b, "D_0000101_1_" + k);
   test::setPlanPath(kango, "0000101_1", "変更後");
   Ctl c = ctl({"restore", "plans", "--overwrite", bkup.path()});
