@@ -327,15 +327,15 @@ QString savedElsewhereText(const QString& master) {
 
 }  // namespace
 
-void TMasterWork::ReplaceMasters(const QStringList& Masters, const db::Location& Source, const QStringList& Srcs) {
+void TMasterWork::ReplaceMasters(const db::Location& Source, const QStringList& Srcs) {
   RequireEditable();
-  if (versions_.isEmpty() || Masters != masters_) {
-    location_.replaceTogether(Masters, Source, Srcs);
+  if (versions_.isEmpty()) {
+    location_.replaceTogether(masters_, Source, Srcs);
     return;
   }
   try {
     QStringList after;
-    location_.replaceTogether(Masters, Source, Srcs, 2000, &versions_, &after);
+    location_.replaceTogether(masters_, Source, Srcs, 2000, &versions_, &after);
     versions_ = after;
   } catch (const db::Error& e) {
     if (e.stale()) throw db::Error(savedElsewhereText(masterName_), db::Error::Reason::Stale);

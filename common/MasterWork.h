@@ -88,10 +88,10 @@ class TMasterWork {
   // The save. A ward's hold can end with a server restart; if another workstation opened, saved
   // and closed the master before this program took its hold again, the hold alone cannot tell,
   // so the masters' versions as loaded are compared: a save over a master saved elsewhere since
-  // is refused with a text for the user. ReplaceMasters replaces Masters by Srcs of Source
-  // together; a save written in place asks CheckUnchanged before it and calls Saved after its
-  // commit.
-  void ReplaceMasters(const QStringList& Masters, const db::Location& Source, const QStringList& Srcs);
+  // is refused with a text for the user. ReplaceMasters replaces the masters, in their order, by
+  // Srcs of Source together; a save written in place asks CheckUnchanged before it and calls
+  // Saved after its commit.
+  void ReplaceMasters(const db::Location& Source, const QStringList& Srcs);
   void CheckUnchanged() const;
   void Saved();
 

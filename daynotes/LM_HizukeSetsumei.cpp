@@ -303,7 +303,7 @@ int TLMCHizukeS::SaveWorkToMaster() {
     }
     // The rename is the only step that changes the master, and it happens whole or not at all:
     // a failure anywhere leaves the master from before the save, and nothing needs putting back.
-    data_->ReplaceMasters({kMaster}, aside, {kMaster});
+    data_->ReplaceMasters(aside, {kMaster});
     return 0;
   } catch (const db::Error& e) {
     ErrMsg = e.message() + kMasterKept;

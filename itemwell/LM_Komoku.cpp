@@ -508,7 +508,7 @@ void TLMCKomoku::replaceMasters() {
   try {
     // Both masters take their places together: a program killed between the two renames leaves
     // a record that the next start finishes, never new items with old details.
-    work_->ReplaceMasters({kKomoku, kShosai}, aside, {kKomoku, kShosai});
+    work_->ReplaceMasters(aside, {kKomoku, kShosai});
   } catch (const db::Error& e) {
     // A failure before the renames changed neither master.
     throw db::Error(e.message() + kMastersKept);
